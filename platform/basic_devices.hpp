@@ -1,0 +1,45 @@
+// Devices that headless and terminal runs share: a speaker that lists its
+// sounds in the transcript (and rings the terminal bell when asked), and
+// the 70 Hz frame clock behind the retrace wait.
+#pragma once
+
+#include <functional>
+
+#include "platform/pc.hpp"
+#include "platform/transcript.hpp"
+
+namespace velkor {
+
+class LoggedSpeaker final : public Speaker {
+ public:
+  // `bell` is called for a beep (nothing for headless runs).
+  LoggedSpeaker(Clock& clock, Transcript& log, std::function<void()> bell = {})
+      : clock_(clock), log_(log), bell_(std::move(bell)) {}
+  void Tone(double frequency_hz, double ticks) override;
+  void Click() override;
+  void Beep() override;
+  void Play(std::string_view tune) override;
+
+ private:
+  Clock& clock_;
+  Transcript& log_;
+  std::function<void()> bell_;
+};
+
+class FrameDisplay final : public Display {
+ public:
+  // `present` brings the real screen up to date (nothing for headless runs).
+  FrameDisplay(Clock& clock, std::function<void()> present = {})
+      : clock_(clock), present_(std::move(present)) {}
+  void WaitRetraceStart() override;
+  bool ProbeEgaMode() override { return true; }
+  void Present() override {
+    if (present_) present_();
+  }
+
+ private:
+  Clock& clock_;
+  std::function<void()> present_;
+};
+
+}  // namespace velkor

@@ -1,0 +1,243 @@
+#include "platform/clock.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace velkor {
+namespace {
+
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+constexpr double kSecondsPerDay = 86400.0;
+
+int64_t MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
+}
+
+// The date `days` days after `date`.
+LocalDate AddDays(LocalDate date, int64_t days) {
+  if (days == 0) return date;
+  std::tm tm{};
+  tm.tm_year = date.year - 1900;
+  tm.tm_mon = date.month - 1;
+  tm.tm_mday = date.day + static_cast<int>(days);
+  tm.tm_hour = 12;
+  timegm(&tm);  // normalises the fields
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+// Seconds since midnight and days passed, `elapsed_ns` after `start`.
+void Elapse(const StartMoment& start, int64_t elapsed_ns, double& sod, int64_t& days) {
+  double total = start.seconds_since_midnight + static_cast<double>(elapsed_ns) / kNsPerSecond;
+  days = static_cast<int64_t>(std::floor(total / kSecondsPerDay));
+  sod = total - static_cast<double>(days) * kSecondsPerDay;
+}
+
+uint32_t TicksFromSeconds(double sod) {
+  auto ticks = static_cast<uint32_t>(std::floor(sod * kTicksPerSecond));
+  return ticks >= kTicksPerDay ? kTicksPerDay - 1 : ticks;
+}
+
+}  // namespace
+
+StartMoment CurrentMoment() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  time_t secs = ts.tv_sec;
+  localtime_r(&secs, &tm);
+  return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday},
+          tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + ts.tv_nsec / 1e9};
+}
+
+bool ParseMoment(std::string_view text, StartMoment& out) {
+  int y, mo, d, h, mi, s = 0;
+  char tail;
+  std::string str(text);
+  int n = std::sscanf(str.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+  if (n != 5 && n != 6) return false;
+  if (n == 5 && str.size() != 16) return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 ||
+      s < 0)
+    return false;
+  out = {{y, mo, d}, h * 3600.0 + mi * 60.0 + s};
+  return true;
+}
+
+// ---------------------------------------------------------------- virtual
+
+VirtualClock::VirtualClock(StartMoment start, TimeBase base) : start_(start), base_(base) {}
+
+uint32_t VirtualClock::TicksAt(int64_t ns) const {
+  double sod;
+  int64_t days;
+  Elapse(start_, ns, sod, days);
+  return TicksFromSeconds(sod);
+}
+
+int64_t VirtualClock::NextTickBoundaryNs() const {
+  // The first nanosecond at which the tick counter differs from now.
+  uint32_t now_ticks = TicksAt(now_ns_);
+  double sod;
+  int64_t days;
+  Elapse(start_, now_ns_, sod, days);
+  double next_sod = (now_ticks + 1) / kTicksPerSecond;
+  if (now_ticks + 1 >= kTicksPerDay) next_sod = kSecondsPerDay;
+  auto ns = now_ns_ + static_cast<int64_t>(std::ceil((next_sod - sod) * kNsPerSecond));
+  while (TicksAt(ns) == now_ticks) ++ns;  // guards against rounding at the edge
+  while (ns - 1 > now_ns_ && TicksAt(ns - 1) != now_ticks) --ns;
+  return ns;
+}
+
+uint32_t VirtualClock::Ticks() {
+  now_ns_ += 1;
+  uint32_t value = TicksAt(now_ns_);
+  if (last_read_ == LastRead::Ticks && value == last_value_) {
+    now_ns_ = NextTickBoundaryNs();
+    value = TicksAt(now_ns_);
+  }
+  last_read_ = LastRead::Ticks;
+  last_value_ = value;
+  return value;
+}
+
+int64_t VirtualClock::SpinWhileTickByte(uint8_t low_byte) {
+  last_read_ = LastRead::None;
+  // Each pass reads the counter once at 1 ns a read; the read that sees
+  // another byte ends the loop and is not counted. Consecutive tick values
+  // always differ in their low byte, so one boundary ends the spin.
+  now_ns_ += 1;
+  if (static_cast<uint8_t>(TicksAt(now_ns_)) != low_byte) return 0;
+  int64_t boundary = NextTickBoundaryNs();
+  int64_t passes = boundary - now_ns_;
+  now_ns_ = boundary;
+  return passes;
+}
+
+double VirtualClock::TimeOfDay() {
+  now_ns_ += 1;
+  double sod;
+  int64_t days;
+  Elapse(start_, now_ns_, sod, days);
+  if (base_ == TimeBase::Fine) {
+    last_read_ = LastRead::None;
+    return sod;
+  }
+  double value = TicksAt(now_ns_) / kTicksPerSecond;
+  if (last_read_ == LastRead::TimeOfDay && value == last_value_) {
+    now_ns_ = NextTickBoundaryNs();
+    value = TicksAt(now_ns_) / kTicksPerSecond;
+  }
+  last_read_ = LastRead::TimeOfDay;
+  last_value_ = value;
+  return value;
+}
+
+LocalDate VirtualClock::Date() {
+  double sod;
+  int64_t days;
+  Elapse(start_, now_ns_, sod, days);
+  return AddDays(start_.date, days);
+}
+
+void VirtualClock::BusyLoop(int32_t n) {
+  last_read_ = LastRead::None;
+  if (n > 0) now_ns_ += n;
+}
+
+void VirtualClock::SleepUntilNs(int64_t monotonic_ns) {
+  last_read_ = LastRead::None;
+  if (monotonic_ns > now_ns_) now_ns_ = monotonic_ns;
+}
+
+void VirtualClock::Spend(int64_t virtual_ns) {
+  last_read_ = LastRead::None;
+  if (virtual_ns > 0) now_ns_ += virtual_ns;
+}
+
+// ---------------------------------------------------------------- real
+
+RealClock::RealClock(TimeBase base) : start_(CurrentMoment()), base_(base) {
+  origin_ns_ = MonotonicNow();
+  ticks_.store(TicksAt(0));
+  thread_ = std::thread([this] { TickThread(); });
+}
+
+RealClock::~RealClock() { Stop(); }
+
+void RealClock::Stop() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+uint32_t RealClock::TicksAt(int64_t ns) const {
+  double sod;
+  int64_t days;
+  Elapse(start_, ns, sod, days);
+  return TicksFromSeconds(sod);
+}
+
+void RealClock::TickThread() {
+  while (!stop_.load(std::memory_order_relaxed)) {
+    int64_t elapsed = MonotonicNow() - origin_ns_;
+    double sod;
+    int64_t days;
+    Elapse(start_, elapsed, sod, days);
+    uint32_t now_ticks = TicksFromSeconds(sod);
+    ticks_.store(now_ticks, std::memory_order_relaxed);
+    // Sleep to the next tick edge, but wake at least every 10 ms so that
+    // Stop() never waits long.
+    double next_sod = (now_ticks + 1) / kTicksPerSecond;
+    auto wait_ns = static_cast<int64_t>((next_sod - sod) * kNsPerSecond) + 1;
+    if (wait_ns > 10'000'000) wait_ns = 10'000'000;
+    if (wait_ns < 1) wait_ns = 1;
+    int64_t wake = MonotonicNow() + wait_ns;
+    timespec ts{static_cast<time_t>(wake / kNsPerSecond), static_cast<long>(wake % kNsPerSecond)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+  }
+}
+
+int64_t RealClock::SpinWhileTickByte(uint8_t low_byte) {
+  // The same work per pass as BusyLoop: one memory increment, one compare.
+  volatile int64_t passes = 0;
+  while (static_cast<uint8_t>(ticks_.load(std::memory_order_relaxed)) == low_byte)
+    passes = passes + 1;
+  return passes;
+}
+
+double RealClock::TimeOfDay() {
+  if (base_ == TimeBase::Tick) return Ticks() / kTicksPerSecond;
+  double sod;
+  int64_t days;
+  Elapse(start_, MonotonicNow() - origin_ns_, sod, days);
+  return sod;
+}
+
+LocalDate RealClock::Date() {
+  double sod;
+  int64_t days;
+  Elapse(start_, MonotonicNow() - origin_ns_, sod, days);
+  return AddDays(start_.date, days);
+}
+
+// Kept out of line so that the loop is the same machine code wherever it is
+// called from: its cost per pass must not change between calibration and use.
+[[gnu::noinline]] void RealClock::BusyLoop(int32_t n) {
+  volatile int32_t counter = 0;
+  while (counter < n) counter = counter + 1;
+}
+
+int64_t RealClock::MonotonicNs() { return MonotonicNow() - origin_ns_; }
+
+void RealClock::SleepUntilNs(int64_t monotonic_ns) {
+  int64_t wake = origin_ns_ + monotonic_ns;
+  timespec ts{static_cast<time_t>(wake / kNsPerSecond), static_cast<long>(wake % kNsPerSecond)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace velkor

@@ -1,0 +1,85 @@
+// The two clocks behind `Clock`: the monotonic clock of the host, and the
+// virtual clock of headless runs, where time passes only as the program
+// spends it (1 ns per busy-loop pass or clock read).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "platform/pc.hpp"
+
+namespace velkor {
+
+enum class TimeBase { Tick, Fine };
+
+// A local date and time of day at which a clock starts.
+struct StartMoment {
+  LocalDate date;
+  double seconds_since_midnight = 0;
+};
+
+StartMoment CurrentMoment();
+// Parses "2026-12-22T09:00:00" (seconds optional); false when malformed.
+bool ParseMoment(std::string_view text, StartMoment& out);
+
+class VirtualClock final : public Clock {
+ public:
+  VirtualClock(StartMoment start, TimeBase base);
+  uint32_t Ticks() override;
+  int64_t SpinWhileTickByte(uint8_t low_byte) override;
+  double TimeOfDay() override;
+  LocalDate Date() override;
+  void BusyLoop(int32_t n) override;
+  int64_t MonotonicNs() override { return now_ns_; }
+  bool Virtual() const override { return true; }
+  void SleepUntilNs(int64_t monotonic_ns) override;
+  void Spend(int64_t virtual_ns) override;
+
+ private:
+  enum class LastRead { None, Ticks, TimeOfDay };
+  int64_t NextTickBoundaryNs() const;
+  uint32_t TicksAt(int64_t ns) const;
+
+  StartMoment start_;
+  TimeBase base_;
+  int64_t now_ns_ = 0;
+  // A read repeated with nothing else in between may jump to the next change,
+  // so a spin on the clock does not cost millions of passes of real work.
+  LastRead last_read_ = LastRead::None;
+  double last_value_ = -1;
+};
+
+class RealClock final : public Clock {
+ public:
+  explicit RealClock(TimeBase base);
+  ~RealClock() override;
+  uint32_t Ticks() override { return ticks_.load(std::memory_order_relaxed); }
+  int64_t SpinWhileTickByte(uint8_t low_byte) override;
+  double TimeOfDay() override;
+  LocalDate Date() override;
+  void BusyLoop(int32_t n) override;
+  int64_t MonotonicNs() override;
+  bool Virtual() const override { return false; }
+  void SleepUntilNs(int64_t monotonic_ns) override;
+  void Spend(int64_t) override {}
+  // Stops the tick thread (before the program exits).
+  void Stop();
+
+ private:
+  void TickThread();
+  uint32_t TicksAt(int64_t ns) const;
+
+  StartMoment start_;
+  TimeBase base_;
+  int64_t origin_ns_ = 0;  // CLOCK_MONOTONIC at start
+  // The tick counter is a plain memory variable that a thread advances, as
+  // the timer interrupt did: one read costs what one loop pass costs.
+  std::atomic<uint32_t> ticks_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace velkor

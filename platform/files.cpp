@@ -1,0 +1,322 @@
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "common/errors.hpp"
+
+namespace velkor::files {
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The old error names for the host's reasons.
+std::string ErrorName(int error) {
+  switch (error) {
+    case ENOENT: return "File not found";
+    case ENOTDIR: return "Path not found";
+    case ENOSPC: case EDQUOT: return "Disk full";
+    case EACCES: case EPERM: case EROFS: return "Permission denied";
+    default: return std::strerror(error);
+  }
+}
+
+// The name in `dir` that equals `part` without regard to case, if any.
+std::optional<std::string> FindNoCase(const std::string& dir, const std::string& part) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* e = readdir(d)) {
+    if (EqualNoCase(e->d_name, part)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view old_path) {
+  std::string text(old_path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string prefix;
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    std::string var = "VELKOR_DRIVE_";
+    var += static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const char* mapped = std::getenv(var.c_str());
+    text.erase(0, 2);
+    if (mapped && *mapped) {
+      prefix = mapped;
+      if (prefix.back() != '/') prefix += '/';
+      while (!text.empty() && text.front() == '/') text.erase(0, 1);
+    }
+  }
+  std::string path = prefix;
+  if (path.empty() && !text.empty() && text.front() == '/') path = "/";
+  // Walk the parts, finding each one in whatever case it exists in.
+  std::stringstream parts(text);
+  std::string part;
+  bool trailing_slash = !text.empty() && text.back() == '/';
+  bool first = true;
+  bool missing = false;
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    std::string dir = path;
+    if (!missing && part != "." && part != ".." && !PathExists(dir + part)) {
+      auto found = FindNoCase(dir, part);
+      if (found) {
+        part = *found;
+      } else {
+        missing = true;
+      }
+    }
+    path += part;
+    path += '/';
+    first = false;
+  }
+  if (first) return path.empty() ? std::string(".") + (trailing_slash ? "/" : "") : path;
+  if (!trailing_slash) path.pop_back();
+  return path;
+}
+
+std::string DirectoryPart(std::string_view old_path) {
+  size_t cut = old_path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string() : std::string(old_path.substr(0, cut + 1));
+}
+
+std::string NamePart(std::string_view old_path) {
+  size_t cut = old_path.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? old_path : old_path.substr(cut + 1));
+}
+
+bool Exists(std::string_view old_path) { return PathExists(HostPath(old_path)); }
+
+std::optional<std::string> ReadBytes(std::string_view old_path) {
+  std::ifstream in(HostPath(old_path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
+std::string ReadBytesOrFail(std::string_view old_path) {
+  std::string host = HostPath(old_path);
+  std::ifstream in(host, std::ios::binary);
+  if (!in) {
+    int error = errno;
+    std::string dir = DirectoryPart(old_path);
+    if (!dir.empty() && !Exists(dir)) throw FatalError("Path not found", std::string(old_path));
+    throw FatalError(error == ENOENT || error == 0 ? "File not found" : ErrorName(error),
+                     std::string(old_path));
+  }
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool MatchPattern(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  // Iterative wildcard match with one backtrack point.
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' ||
+         std::toupper(static_cast<unsigned char>(pattern[p])) ==
+             std::toupper(static_cast<unsigned char>(name[n])))) {
+      ++p, ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+SearchResult Search(std::string_view old_pattern) {
+  SearchResult result;
+  std::string dir_text = DirectoryPart(old_pattern);
+  std::string pattern = NamePart(old_pattern);
+  std::string dir = dir_text.empty() ? std::string(".") : HostPath(dir_text);
+  DIR* d = opendir(dir.c_str());
+  if (!d) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      result.status = SearchStatus::PathNotFound;
+    } else {
+      result.status = SearchStatus::Failed;
+      result.message = ErrorName(error);
+    }
+    return result;
+  }
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!MatchPattern(pattern, name)) continue;
+    struct stat st {};
+    std::string full = dir + "/" + name;
+    if (::stat(full.c_str(), &st) != 0) continue;
+    result.entries.push_back({name, S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size)});
+  }
+  closedir(d);
+  std::sort(result.entries.begin(), result.entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  result.status = result.entries.empty() ? SearchStatus::NotFound : SearchStatus::Found;
+  return result;
+}
+
+// ---------------------------------------------------------------- OutputFile
+
+std::optional<OutputFile> OutputFile::Open(std::string_view old_path, Mode mode) {
+  std::string host = HostPath(old_path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  if (mode == Mode::Replace) flags |= O_TRUNC;
+  if (mode == Mode::CreateNew) flags |= O_EXCL;
+  if (mode == Mode::Append) flags |= O_APPEND;
+  int fd = ::open(host.c_str(), flags, 0644);
+  if (fd < 0) {
+    int error = errno;
+    if (mode == Mode::CreateNew && error == EEXIST) return std::nullopt;
+    throw FatalError(error == ENOENT ? "Path not found" : ErrorName(error), std::string(old_path));
+  }
+  std::FILE* file = ::fdopen(fd, mode == Mode::Append ? "ab" : "wb");
+  if (!file) {
+    int error = errno;
+    ::close(fd);
+    throw FatalError(ErrorName(error), std::string(old_path));
+  }
+  return OutputFile(file, std::string(old_path));
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), name_(std::move(other.name_)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (file_) std::fclose(file_);
+    file_ = std::exchange(other.file_, nullptr);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (file_) std::fclose(file_);
+}
+
+void OutputFile::Fail(int error) {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  throw FatalError(ErrorName(error), name_);
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (!file_) throw FatalError("File not open", name_);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno);
+}
+
+void OutputFile::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void OutputFile::Sync() {
+  if (!file_) return;
+  if (std::fflush(file_) != 0) Fail(errno);
+  if (::fsync(::fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+}
+
+void OutputFile::Close() {
+  if (!file_) return;
+  std::FILE* file = std::exchange(file_, nullptr);
+  if (std::fflush(file) != 0) {
+    int error = errno;
+    std::fclose(file);
+    throw FatalError(ErrorName(error), name_);
+  }
+  ::fsync(::fileno(file));
+  if (std::fclose(file) != 0) throw FatalError(ErrorName(errno), name_);
+}
+
+void WriteFileAtomically(std::string_view old_path, std::string_view bytes) {
+  std::string host = HostPath(old_path);
+  std::string temp = host + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw FatalError(ErrorName(errno), std::string(old_path));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw FatalError(ErrorName(error), std::string(old_path));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw FatalError(ErrorName(error), std::string(old_path));
+  }
+  ::close(fd);
+  if (::rename(temp.c_str(), host.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    throw FatalError(ErrorName(error), std::string(old_path));
+  }
+}
+
+// ---------------------------------------------------------------- RecordFile
+
+RecordFile RecordFile::Open(std::string_view old_path) {
+  RecordFile file;
+  file.name_ = std::string(old_path);
+  file.bytes_ = ReadBytesOrFail(old_path);
+  return file;
+}
+
+RecordFile::Record RecordFile::Read(int64_t record_number) const {
+  if (record_number < 1 || record_number > RecordCount())
+    throw FatalError("Input past end of file", name_);
+  Record record{};
+  std::memcpy(record.data(), bytes_.data() + (record_number - 1) * 12, 12);
+  return record;
+}
+
+}  // namespace velkor::files

@@ -1,0 +1,177 @@
+#include "platform/files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "common/errors.hpp"
+
+namespace velkor::files {
+namespace {
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velkor-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+    unsetenv("VELKOR_DRIVE_C");
+  }
+  static void Make(const std::string& path, const std::string& text = "x") {
+    fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  fs::path dir_, old_;
+};
+
+TEST_F(FilesTest, OldPathsFindFilesInAnyCase) {
+  Make("Data/00042-1.DAT", "results");
+  EXPECT_EQ(HostPath("DATA\\00042-1.dat"), "Data/00042-1.DAT");
+  EXPECT_EQ(HostPath("data\\new.dat"), "Data/new.dat");  // a new file keeps its name
+  EXPECT_EQ(HostPath("nothere\\X.DAT"), "nothere/X.DAT");
+  EXPECT_EQ(*ReadBytes("DATA\\00042-1.DAT"), "results");
+  EXPECT_TRUE(Exists("data\\00042-1.dat"));
+  EXPECT_FALSE(Exists("data\\00042-2.dat"));
+}
+
+TEST_F(FilesTest, DriveLettersMapToTheirFolders) {
+  Make("drive_c/RTDATA/A.DAT");
+  EXPECT_EQ(HostPath("C:\\RTDATA\\"), "/RTDATA/");  // no mapping: the letter is dropped
+  setenv("VELKOR_DRIVE_C", (dir_ / "drive_c").c_str(), 1);
+  EXPECT_EQ(HostPath("C:\\rtdata\\a.dat"), (dir_ / "drive_c/RTDATA/A.DAT").string());
+  EXPECT_EQ(HostPath("c:rtdata\\a.dat"), (dir_ / "drive_c/RTDATA/A.DAT").string());
+}
+
+TEST_F(FilesTest, PathPartsSplitOldPathText) {
+  EXPECT_EQ(DirectoryPart("C:\\DATA\\X.DAT"), "C:\\DATA\\");
+  EXPECT_EQ(NamePart("C:\\DATA\\X.DAT"), "X.DAT");
+  EXPECT_EQ(DirectoryPart("X.DAT"), "");
+  EXPECT_EQ(NamePart("C:X.DAT"), "X.DAT");
+}
+
+TEST(MatchPattern, OldWildcardsWithoutRegardToCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.DAT", "00042-1.DAT", true}, {"*.DAT", "00042-1.dat", true},
+      {"*.DAT", "00042-1.DAT.CTL", false}, {"00123-*.DAT", "00123-12.DAT", true},
+      {"00123-*.DAT", "00124-1.DAT", false}, {"rt.bat", "RT.BAT", true},
+      {"rt.bat", "art.bat", false}, {"?.x", "a.x", true}, {"?.x", "ab.x", false},
+      {"*.*", "README", true}, {"*", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(FilesTest, SearchFindsHiddenAndReadOnlyFilesAndTellsMissingFolders) {
+  Make("RT.BAT");
+  Make(".hidden.bat");
+  Make("mini.bat");
+  chmod("mini.bat", 0444);
+  auto result = Search("*.bat");
+  ASSERT_EQ(result.status, SearchStatus::Found);
+  ASSERT_EQ(result.entries.size(), 3u);
+  EXPECT_EQ(Search("rt.bat").entries.at(0).name, "RT.BAT");
+  EXPECT_EQ(Search("cpt.bat").status, SearchStatus::NotFound);
+  EXPECT_EQ(Search("nowhere\\*.bat").status, SearchStatus::PathNotFound);
+}
+
+TEST_F(FilesTest, SearchReportsAnUnreadableFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  fs::create_directory("locked");
+  chmod("locked", 0);
+  auto result = Search("locked\\*.*");
+  EXPECT_EQ(result.status, SearchStatus::Failed);
+  EXPECT_EQ(result.message, "Permission denied");
+  chmod("locked", 0755);
+}
+
+TEST_F(FilesTest, MissingFilesGiveTheOldErrorNames) {
+  Make("here/a.txt");
+  try {
+    ReadBytesOrFail("RT.CNF");
+    FAIL();
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Error(), "File not found");
+    EXPECT_EQ(e.Subject(), "RT.CNF");
+  }
+  try {
+    ReadBytesOrFail("nowhere\\a.txt");
+    FAIL();
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Error(), "Path not found");
+  }
+}
+
+TEST_F(FilesTest, OutputFilesWriteCrLfLinesAndNeverReplaceWhenAskedNotTo) {
+  {
+    auto out = OutputFile::Open("A.DAT", OutputFile::Mode::CreateNew);
+    ASSERT_TRUE(out);
+    out->WriteLine("one");
+    out->Sync();
+    EXPECT_EQ(*ReadBytes("A.DAT"), "one\r\n");  // on disk before the close
+    out->WriteLine("two");
+    out->Close();
+  }
+  EXPECT_EQ(*ReadBytes("A.DAT"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(OutputFile::Open("a.dat", OutputFile::Mode::CreateNew));
+  EXPECT_EQ(*ReadBytes("A.DAT"), "one\r\ntwo\r\n");
+  auto more = OutputFile::Open("A.DAT", OutputFile::Mode::Append);
+  more->WriteLine("three");
+  more->Close();
+  EXPECT_EQ(*ReadBytes("A.DAT"), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_THROW(OutputFile::Open("nowhere\\B.DAT", OutputFile::Mode::Replace), FatalError);
+}
+
+TEST_F(FilesTest, AFullDiskIsTheDiskFullError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP();
+  auto out = OutputFile::Open("/dev/full", OutputFile::Mode::Replace);
+  ASSERT_TRUE(out);
+  try {
+    out->WriteLine(std::string(100000, 'x'));
+    out->Sync();
+    FAIL();
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Error(), "Disk full");
+  }
+  EXPECT_FALSE(out->IsOpen());
+}
+
+TEST_F(FilesTest, AtomicWritesReplaceWholeFilesAndLeaveNoTemporary) {
+  Make("STATE.TXT", "old");
+  WriteFileAtomically("state.txt", "new contents");
+  EXPECT_EQ(*ReadBytes("STATE.TXT"), "new contents");
+  EXPECT_FALSE(fs::exists("STATE.TXT.tmp"));
+  EXPECT_THROW(WriteFileAtomically("nowhere\\x", "y"), FatalError);
+}
+
+TEST_F(FilesTest, RecordFilesReadTwelveByteRecordsFromOne) {
+  std::string bytes;
+  for (int r = 0; r < 3; ++r) bytes += std::string(12, static_cast<char>('a' + r));
+  bytes += "tail";  // a part record is not a record
+  Make("NORMS.RT", bytes);
+  auto file = RecordFile::Open("norms.rt");
+  EXPECT_EQ(file.RecordCount(), 3);
+  EXPECT_EQ(file.Read(2)[0], 'b');
+  EXPECT_EQ(file.Read(3)[11], 'c');
+  EXPECT_THROW(file.Read(4), FatalError);
+  EXPECT_THROW(file.Read(0), FatalError);
+  EXPECT_THROW(RecordFile::Open("missing.rt"), FatalError);
+  EXPECT_FALSE(fs::exists("missing.rt"));  // never created
+}
+
+}  // namespace
+}  // namespace velkor::files

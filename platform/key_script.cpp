@@ -1,0 +1,83 @@
+#include "platform/key_script.hpp"
+
+#include <cctype>
+#include <charconv>
+
+#include "platform/key_names.hpp"
+
+namespace velkor {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// Cuts a comment: "#" at the start or after a blank.
+std::string_view CutComment(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == '#' && (i == 0 || IsBlank(s[i - 1]))) return s.substr(0, i);
+  return s;
+}
+
+}  // namespace
+
+std::variant<std::vector<ScriptKey>, KeyScriptError> ParseKeyScript(std::string_view text) {
+  std::vector<ScriptKey> keys;
+  int64_t pending_wait = 0;
+  int line_number = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++line_number;
+    std::string_view line = TrimLeft(TrimRight(raw));
+    auto fail = [&](std::string problem) {
+      return KeyScriptError{line_number, std::string(TrimRight(raw)), std::move(problem)};
+    };
+    if (line.empty() || line.front() == '#') continue;
+    size_t word_end = 0;
+    while (word_end < line.size() && !IsBlank(line[word_end])) ++word_end;
+    std::string_view word = line.substr(0, word_end);
+    std::string_view rest = TrimLeft(line.substr(word_end));
+    if (word == "text") {
+      std::string_view chars = TrimRight(CutComment(rest));
+      if (chars.empty()) return fail("text needs the characters to type");
+      for (char c : chars) {
+        keys.push_back({std::string(1, c), KeyName(std::string(1, c)), pending_wait});
+        pending_wait = 0;
+      }
+    } else if (word == "key") {
+      size_t arg_end = 0;
+      while (arg_end < rest.size() && !IsBlank(rest[arg_end])) ++arg_end;
+      std::string_view name = rest.substr(0, arg_end);
+      if (!TrimLeft(CutComment(rest.substr(arg_end))).empty() &&
+          TrimLeft(rest.substr(arg_end)).front() != '#')
+        return fail("one key name per key line");
+      if (name.empty()) return fail("key needs a key name");
+      auto key = KeyFromName(name);
+      if (!key) return fail("unknown key name '" + std::string(name) + "'");
+      keys.push_back({*key, KeyName(*key), pending_wait});
+      pending_wait = 0;
+    } else if (word == "wait") {
+      std::string_view number = TrimRight(CutComment(rest));
+      int64_t ms = -1;
+      auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), ms);
+      if (number.empty() || ec != std::errc{} || ptr != number.data() + number.size() || ms < 0)
+        return fail("wait needs a whole number of milliseconds");
+      pending_wait += ms;
+    } else {
+      return fail("unknown item '" + std::string(word) + "' (expected text, key or wait)");
+    }
+  }
+  return keys;
+}
+
+}  // namespace velkor

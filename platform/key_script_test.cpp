@@ -1,0 +1,93 @@
+#include "platform/key_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/key_names.hpp"
+
+namespace velkor {
+namespace {
+
+std::vector<ScriptKey> Parse(const std::string& text) {
+  auto parsed = ParseKeyScript(text);
+  EXPECT_TRUE(std::holds_alternative<std::vector<ScriptKey>>(parsed)) << text;
+  if (auto* keys = std::get_if<std::vector<ScriptKey>>(&parsed)) return *keys;
+  return {};
+}
+
+TEST(KeyScript, ReadsTextKeysAndWaits) {
+  auto keys = Parse(
+      "# a comment line\n"
+      "text 12 3   # each character is a key\n"
+      "\n"
+      "wait 250\n"
+      "wait 50\n"
+      "key Enter\n"
+      "key a\n"
+      "key #\n"
+      "key Ctrl-End   # comment\n"
+      "key alt-x\r\n"
+      "key F10\n"
+      "key Space\n");
+  std::vector<std::pair<std::string, int64_t>> expected = {
+      {"1", 0}, {"2", 0}, {" ", 0}, {"3", 0}, {"\r", 300}, {"a", 0}, {"#", 0},
+      {keys::kCtrlEnd, 0}, {keys::kAltX, 0}, {keys::F(10), 0}, {" ", 0}};
+  ASSERT_EQ(keys.size(), expected.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].key, expected[i].first) << i;
+    EXPECT_EQ(keys[i].wait_ms, expected[i].second) << i;
+  }
+  EXPECT_EQ(keys[4].name, "Enter");
+  EXPECT_EQ(keys[8].name, "Alt-X");
+}
+
+TEST(KeyScript, NamesTheLineOfABadItem) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"text ab\nkey Foo\n", 2, "key Foo"},
+      {"key\n", 1, "key"},
+      {"wait\n", 1, "wait"},
+      {"wait -5\n", 1, "wait -5"},
+      {"wait 1.5\n", 1, "wait 1.5"},
+      {"# ok\npress a\n", 2, "press a"},
+      {"text\n", 1, "text"},
+      {"key Enter Esc\n", 1, "key Enter Esc"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseKeyScript(c.text);
+    auto* error = std::get_if<KeyScriptError>(&parsed);
+    ASSERT_NE(error, nullptr) << c.text;
+    EXPECT_EQ(error->line_number, c.line) << c.text;
+    EXPECT_EQ(error->line, c.shown) << c.text;
+    EXPECT_FALSE(error->problem.empty());
+  }
+}
+
+TEST(KeyNames, GiveTheOldKeyStrings) {
+  struct Case {
+    const char* name;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"Enter", "\r"}, {"Esc", "\x1b"}, {"Backspace", "\b"}, {"Tab", "\t"},
+      {"Up", ExtendedKey(72)}, {"Down", ExtendedKey(80)}, {"Left", ExtendedKey(75)},
+      {"Right", ExtendedKey(77)}, {"Home", ExtendedKey(71)}, {"End", ExtendedKey(79)},
+      {"PgUp", ExtendedKey(73)}, {"PgDn", ExtendedKey(81)}, {"Ins", ExtendedKey(82)},
+      {"Del", ExtendedKey(83)}, {"F1", ExtendedKey(59)}, {"F10", ExtendedKey(68)},
+      {"Ctrl-C", "\x03"}, {"Ctrl-End", ExtendedKey(117)}, {"Alt-X", ExtendedKey(45)},
+      {"Alt-A", ExtendedKey(30)}, {"Alt-M", ExtendedKey(50)}, {"Shift-Tab", ExtendedKey(15)},
+  };
+  for (const auto& c : cases) {
+    auto key = KeyFromName(c.name);
+    ASSERT_TRUE(key) << c.name;
+    EXPECT_EQ(*key, c.key) << c.name;
+    EXPECT_EQ(KeyName(c.key), c.name);
+  }
+  EXPECT_FALSE(KeyFromName("Hyper-Q"));
+}
+
+}  // namespace
+}  // namespace velkor

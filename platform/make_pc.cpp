@@ -1,0 +1,95 @@
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/errors.hpp"
+#include "platform/headless/headless_pc.hpp"
+#include "platform/key_script.hpp"
+#include "platform/pc.hpp"
+#include "platform/terminal/terminal_pc.hpp"
+
+namespace velkor {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+[[noreturn]] void BadSetting(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  std::exit(2);
+}
+
+// The value of a variable that must be one of `choices` (or unset).
+std::string Choice(const std::string& program, const char* name,
+                   std::initializer_list<const char*> choices) {
+  std::string value = Env(name);
+  if (value.empty()) return value;
+  for (const char* choice : choices)
+    if (value == choice) return value;
+  std::string list;
+  for (const char* choice : choices) list += (list.empty() ? "" : ", ") + std::string(choice);
+  BadSetting(program, std::string(name) + " must be one of " + list + ", not '" + value + "'");
+}
+
+}  // namespace
+
+std::unique_ptr<Pc> MakePc(const std::string& program) {
+  std::string display = Choice(program, "VELKOR_DISPLAY", {"window", "terminal", "headless"});
+  std::string clock_name = Choice(program, "VELKOR_CLOCK", {"virtual", "real"});
+  std::string base_name = Choice(program, "VELKOR_TIMEBASE", {"tick", "fine"});
+  std::string exec = Choice(program, "VELKOR_EXEC", {"run", "print", "none"});
+
+  if (display == "window")
+    BadSetting(program, "VELKOR_DISPLAY=window: this build has no window display");
+  if (display.empty()) display = HaveTerminal() ? "terminal" : "headless";
+  if (clock_name.empty()) clock_name = display == "headless" ? "virtual" : "real";
+  TimeBase base = base_name.empty() ? (clock_name == "virtual" ? TimeBase::Tick : TimeBase::Fine)
+                                    : (base_name == "tick" ? TimeBase::Tick : TimeBase::Fine);
+
+  PcSettings settings;
+  settings.program = program;
+  settings.transcript_path = Env("VELKOR_TRANSCRIPT");
+  settings.printer_target = Env("VELKOR_PRINTER");
+  settings.exec = exec == "print" ? ExecMode::Print : exec == "none" ? ExecMode::None : ExecMode::Run;
+
+  if (clock_name == "virtual") {
+    StartMoment start = CurrentMoment();
+    std::string now = Env("VELKOR_NOW");
+    if (!now.empty() && !ParseMoment(now, start))
+      BadSetting(program, "VELKOR_NOW must look like 2026-12-22T09:00:00, not '" + now + "'");
+    settings.clock = std::make_unique<VirtualClock>(start, base);
+  } else {
+    if (!Env("VELKOR_NOW").empty()) BadSetting(program, "VELKOR_NOW needs VELKOR_CLOCK=virtual");
+    settings.clock = std::make_unique<RealClock>(base);
+  }
+
+  if (display == "headless") {
+    std::vector<ScriptKey> script;
+    std::string keys_path = Env("VELKOR_KEYS");
+    if (!keys_path.empty()) {
+      std::ifstream in(keys_path, std::ios::binary);
+      if (!in) BadSetting(program, "cannot read the key script " + keys_path);
+      std::stringstream text;
+      text << in.rdbuf();
+      auto parsed = ParseKeyScript(text.str());
+      if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
+        BadSetting(program, "key script " + keys_path + " line " +
+                                std::to_string(error->line_number) + ": " + error->line + "\n" +
+                                program + ": " + error->problem);
+      }
+      script = std::move(std::get<std::vector<ScriptKey>>(parsed));
+    }
+    return std::make_unique<HeadlessPc>(std::move(settings), std::move(script));
+  }
+  try {
+    return std::make_unique<TerminalPc>(std::move(settings));
+  } catch (const FatalError& error) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+    std::exit(1);
+  }
+}
+
+}  // namespace velkor

@@ -1,0 +1,241 @@
+// The machine the three programs were written for, offered as a handful of
+// small device interfaces. Program code talks only to a `Pc`; the backends
+// (headless, terminal, later a window) decide what stands behind each part.
+//
+// Call order: `MakePc()` once at the top of main, before anything else is
+// shown or read; then use the parts; end with `Pc::Exit` or `Pc::HandOver`,
+// which restore the host terminal and write the last transcript screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkor {
+
+// ---------------------------------------------------------------- text screen
+
+// One character cell: a CP437 byte and its attribute
+// (bit 7 blink, bits 4-6 background, bits 0-3 foreground).
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+inline constexpr int kRows = 25;
+inline constexpr int kPages = 4;
+
+// The text screen: 80 or 40 columns by 25 rows, pages 0-3. Writes go to the
+// active page, the visible page is what is shown. Rows and columns are
+// 1-based as in the programs. Printing wraps at the right edge and scrolls the
+// page when a line end falls on the last row.
+class TextScreen {
+ public:
+  virtual ~TextScreen() = default;
+
+  // Sets 40 or 80 columns, text or 320x200 graphics; clears all pages,
+  // active and visible page 0, cursor to 1,1.
+  virtual void SetMode(int columns, bool graphics) = 0;
+  virtual int Columns() const = 0;
+  virtual bool Graphics() const = 0;
+  virtual void SetPages(int active, int visible) = 0;
+  virtual int ActivePage() const = 0;
+  virtual int VisiblePage() const = 0;
+
+  // Colours as the programs write them: foreground 0-15, +16 to blink;
+  // background 0-15 (8-15 are shown as 0-7 with blinking text).
+  virtual void Color(int foreground, int background) = 0;
+  virtual uint8_t Attribute() const = 0;
+  // Fills the active page with blanks in the current attribute, cursor 1,1.
+  virtual void Cls() = 0;
+  virtual void Locate(int row, int column) = 0;
+  virtual int CursorRow() const = 0;
+  virtual int CursorColumn() const = 0;
+  // Cursor shape in scan lines (start > end or start >= 32 hides it) and
+  // visibility, as the old cursor calls gave them.
+  virtual void SetCursorShape(int start_line, int end_line) = 0;
+  virtual void ShowCursor(bool visible) = 0;
+  virtual bool CursorVisible() const = 0;
+
+  // Writes CP437 text at the cursor with the current attribute.
+  virtual void Print(std::string_view text) = 0;
+  // Ends the line: cursor to column 1 of the next row, scrolling at row 25.
+  virtual void NewLine() = 0;
+  void PrintLine(std::string_view text) {
+    Print(text);
+    NewLine();
+  }
+
+  // Direct cell access (the field editor and the file picker write straight
+  // into the cells of a page; nothing moves the cursor).
+  virtual void PutCell(int page, int row, int column, Cell cell) = 0;
+  virtual Cell GetCell(int page, int row, int column) const = 0;
+
+  // The visible page as UTF-8 lines with trailing blanks cut.
+  virtual std::vector<std::string> DumpLines() const = 0;
+};
+
+// ---------------------------------------------------------------- keyboard
+
+// Keys are the old key strings: one character, or character 0 followed by the
+// scan code for extended keys (so "\0H" is Up).
+struct ShiftState {
+  bool right_shift = false, left_shift = false, ctrl = false, alt = false;
+  bool scroll_lock = false, num_lock = false, caps_lock = false;
+  bool insert = false;  // the Insert toggle
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Returns the next waiting key, or "" when none is waiting. Never blocks.
+  virtual std::string Poll() = 0;
+  // Waits for a key and returns it.
+  virtual std::string Read() = 0;
+  // Discards every waiting key (scripted keys not yet due stay in the script).
+  virtual void Flush() = 0;
+  virtual ShiftState Shift() const = 0;
+  virtual void SetInsert(bool on) = 0;
+  virtual bool Enhanced() const = 0;
+  // Puts a key into the buffer as if it had just been pressed (the simulated
+  // subject, the demonstration build).
+  virtual void Push(std::string key) = 0;
+};
+
+// ---------------------------------------------------------------- clock
+
+// The tick counter, the time of day and the busy loop, all from one clock
+// (the monotonic clock, or the virtual clock of headless runs).
+inline constexpr double kTicksPerSecond = 1193180.0 / 65536.0;  // 18.2065 Hz
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+struct LocalDate {
+  int year = 0, month = 0, day = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The tick counter since midnight (wraps to 0 at kTicksPerDay). One read
+  // costs about one busy-loop pass.
+  virtual uint32_t Ticks() = 0;
+  // Runs the counting loop while the low byte of the tick counter equals
+  // `low_byte` and returns the number of passes (one increment and one
+  // compare each, the same cost as a busy-loop pass).
+  virtual int64_t SpinWhileTickByte(uint8_t low_byte) = 0;
+  // Seconds since midnight: per tick or at full resolution, as the time base
+  // says.
+  virtual double TimeOfDay() = 0;
+  virtual LocalDate Date() = 0;
+  // Counts from 1 to n; a real loop on the real clock, n ns on the virtual one.
+  virtual void BusyLoop(int32_t n) = 0;
+  // Monotonic nanoseconds since the program started (virtual or real); for
+  // journals and benchmarks, never for the programs' own arithmetic.
+  virtual int64_t MonotonicNs() = 0;
+  virtual bool Virtual() const = 0;
+  // Lets time pass without busy work (waits between frames, scripted waits).
+  virtual void SleepUntilNs(int64_t monotonic_ns) = 0;
+  // What an operation of the machine costs on the virtual clock (a keyboard
+  // poll, a tone); the real clock lets the operation take what it takes.
+  virtual void Spend(int64_t virtual_ns) = 0;
+};
+
+// ---------------------------------------------------------------- display
+
+// What the screen hardware does besides the text cells: presentation, the
+// retrace, the graphics probe. The 320x200 surface joins this later.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Returns at the start of the next display frame (1/70 s frames).
+  virtual void WaitRetraceStart() = 0;
+  // Whether the 640x350 16-colour mode could be set.
+  virtual bool ProbeEgaMode() = 0;
+  // Brings the real screen up to date with the text cells (a no-op headless).
+  virtual void Present() = 0;
+};
+
+// ---------------------------------------------------------------- speaker
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void Tone(double frequency_hz, double ticks) = 0;
+  virtual void Click() = 0;
+  virtual void Beep() = 0;
+  // A tune in the old music notation; played or listed by the backend.
+  virtual void Play(std::string_view tune) = 0;
+};
+
+// ---------------------------------------------------------------- printer
+
+enum class PrinterStatus { Ok, NotReady, OutOfPaper, Failed };
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // Sends bytes to the printer; a failure leaves the rest unsent.
+  virtual PrinterStatus Write(std::string_view bytes) = 0;
+  // Ends a print job (closes a print command's pipe); reports its outcome.
+  virtual PrinterStatus Finish() = 0;
+};
+
+// ---------------------------------------------------------------- host
+
+enum class BreakMode { Default, Ignore };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual void BeginCriticalSection() = 0;
+  virtual void EndCriticalSection() = 0;
+  virtual bool InCriticalSection() const = 0;
+  // Ctrl-C / Ctrl-Break: ignored while the field editor runs.
+  virtual void SetBreakMode(BreakMode mode) = 0;
+  // An environment variable, empty when unset.
+  virtual std::string Env(const std::string& name) const = 0;
+};
+
+// ---------------------------------------------------------------- the machine
+
+class Pc {
+ public:
+  virtual ~Pc() = default;
+  virtual TextScreen& Text() = 0;
+  virtual Keyboard& Keys() = 0;
+  virtual Clock& Time() = 0;
+  virtual Display& Screen() = 0;
+  virtual Speaker& Sound() = 0;
+  virtual Printer& Print() = 0;
+  virtual Host& System() = 0;
+
+  // The backend's name: "headless" or "terminal".
+  virtual std::string BackendName() const = 0;
+
+  // Ends the program: ends the critical section if still held, restores the
+  // host terminal, writes the last transcript screen, exits with `status`.
+  [[noreturn]] virtual void Exit(int status) = 0;
+  // Starts another program of the system by its old name ("review",
+  // "REVIEW.EXE", "rtconfig.exe") in place of this one, as VELKOR_EXEC says.
+  // Returns only when the program could not be started, with the reason.
+  virtual std::string HandOver(const std::string& program,
+                               const std::vector<std::string>& args) = 0;
+};
+
+// Raised by the keyboard when the key script is used up while the program
+// waits for a key; main lets it through to Pc::Exit(3).
+struct KeyScriptExhausted {};
+
+// Builds the machine the environment asks for (VELKOR_DISPLAY, VELKOR_CLOCK,
+// VELKOR_KEYS, ...). A bad value or a bad key script prints a message on
+// standard error and exits 2 before anything else happens.
+// `program` names the caller ("examiner", "review", "velkor") for messages
+// and the default backend.
+std::unique_ptr<Pc> MakePc(const std::string& program);
+
+}  // namespace velkor

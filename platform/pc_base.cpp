@@ -1,0 +1,119 @@
+#include "platform/pc_base.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace velkor {
+
+void PosixHost::SetBreakMode(BreakMode mode) {
+  static struct sigaction saved {};
+  if (mode == BreakMode::Ignore && !ignoring_) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &saved);
+    ignoring_ = true;
+  } else if (mode == BreakMode::Default && ignoring_) {
+    sigaction(SIGINT, &saved, nullptr);
+    ignoring_ = false;
+  }
+}
+
+std::string PosixHost::Env(const std::string& name) const {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
+PcBase::PcBase(PcSettings settings)
+    : program_(std::move(settings.program)),
+      clock_(std::move(settings.clock)),
+      printer_(std::move(settings.printer_target)),
+      transcript_(settings.transcript_path),
+      exec_(settings.exec) {}
+
+PcBase::~PcBase() = default;
+
+void PcBase::Leave() {
+  if (left_) return;
+  left_ = true;
+  host_.EndCriticalSection();
+  host_.SetBreakMode(BreakMode::Default);
+  RestoreHost();
+  transcript_.Screen("exit", text_.DumpLines());
+  printer_.Finish();
+  if (auto* real = dynamic_cast<RealClock*>(clock_.get())) real->Stop();
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+void PcBase::Exit(int status) {
+  Leave();
+  std::exit(status);
+}
+
+std::string FindProgram(const std::string& old_name) {
+  std::string name = old_name;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (auto cut = name.find_last_of("/:"); cut != std::string::npos) name.erase(0, cut + 1);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* ext : {".exe", ".com", ".bat"}) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) {
+      name.erase(name.size() - 4);
+      break;
+    }
+  }
+  if (name.empty()) return {};
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::vector<std::filesystem::path> dirs;
+  if (!ec) dirs.push_back(self.parent_path());
+  if (const char* path = std::getenv("PATH")) {
+    std::string all = path;
+    size_t start = 0;
+    while (start <= all.size()) {
+      size_t end = all.find(':', start);
+      if (end == std::string::npos) end = all.size();
+      if (end > start) dirs.emplace_back(all.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (const auto& dir : dirs) {
+    auto candidate = dir / name;
+    if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate, ec))
+      return candidate.string();
+  }
+  return {};
+}
+
+std::string PcBase::HandOver(const std::string& program, const std::vector<std::string>& args) {
+  if (exec_ != ExecMode::Run) {
+    if (exec_ == ExecMode::Print) {
+      std::string line = "next: " + program;
+      for (const auto& arg : args) line += " " + arg;
+      std::printf("%s\n", line.c_str());
+    }
+    Exit(0);
+  }
+  std::string path = FindProgram(program);
+  if (path.empty()) return "the program " + program + " is not installed";
+  Leave();
+  std::vector<char*> argv;
+  std::string arg0 = path;
+  argv.push_back(arg0.data());
+  std::vector<std::string> copies = args;
+  for (auto& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execv(path.c_str(), argv.data());
+  std::fprintf(stderr, "%s: cannot start %s: %s\n", program_.c_str(), path.c_str(),
+               std::strerror(errno));
+  std::exit(1);
+}
+
+}  // namespace velkor

@@ -1,0 +1,77 @@
+// What every backend shares: the text cells, the clock, the printer, the
+// host services, the transcript, and the ways out (exit and hand-over).
+// A backend adds its keyboard, display and speaker.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/pc.hpp"
+#include "platform/printer.hpp"
+#include "platform/text_screen_memory.hpp"
+#include "platform/transcript.hpp"
+
+namespace velkor {
+
+class PosixHost final : public Host {
+ public:
+  void BeginCriticalSection() override { in_critical_ = true; }
+  void EndCriticalSection() override { in_critical_ = false; }
+  bool InCriticalSection() const override { return in_critical_; }
+  void SetBreakMode(BreakMode mode) override;
+  std::string Env(const std::string& name) const override;
+
+ private:
+  bool in_critical_ = false;
+  bool ignoring_ = false;
+};
+
+enum class ExecMode { Run, Print, None };
+
+struct PcSettings {
+  std::string program;
+  std::unique_ptr<Clock> clock;
+  std::string transcript_path;
+  std::string printer_target;
+  ExecMode exec = ExecMode::Run;
+};
+
+class PcBase : public Pc {
+ public:
+  explicit PcBase(PcSettings settings);
+  ~PcBase() override;
+
+  TextScreen& Text() override { return text_; }
+  Clock& Time() override { return *clock_; }
+  Printer& Print() override { return printer_; }
+  Host& System() override { return host_; }
+  [[noreturn]] void Exit(int status) override;
+  std::string HandOver(const std::string& program, const std::vector<std::string>& args) override;
+
+  TextScreenMemory& Cells() { return text_; }
+  Transcript& Log() { return transcript_; }
+  const std::string& ProgramName() const { return program_; }
+
+ protected:
+  // Gives the host terminal back (raw mode off, colours reset); idempotent.
+  virtual void RestoreHost() {}
+  // Everything that must happen before the process is left or replaced.
+  void Leave();
+
+ private:
+  std::string program_;
+  TextScreenMemory text_;
+  std::unique_ptr<Clock> clock_;
+  ConfiguredPrinter printer_;
+  PosixHost host_;
+  Transcript transcript_;
+  ExecMode exec_;
+  bool left_ = false;
+};
+
+// Where a program of the system is installed: beside this one, then on the
+// PATH. `old_name` may carry a folder and ".EXE"/".COM"/".BAT" in any case.
+std::string FindProgram(const std::string& old_name);
+
+}  // namespace velkor

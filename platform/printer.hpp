@@ -1,0 +1,27 @@
+// The printer port: nothing attached, a file that output is appended to, or
+// a print command that output is piped into (VELKOR_PRINTER).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/pc.hpp"
+
+namespace velkor {
+
+class ConfiguredPrinter final : public Printer {
+ public:
+  // "" no printer; "|COMMAND" a print command; anything else a file name.
+  explicit ConfiguredPrinter(std::string target);
+  ~ConfiguredPrinter() override;
+  PrinterStatus Write(std::string_view bytes) override;
+  PrinterStatus Finish() override;
+
+ private:
+  bool Start();
+  std::string target_;
+  std::FILE* out_ = nullptr;
+  bool pipe_ = false;
+};
+
+}  // namespace velkor

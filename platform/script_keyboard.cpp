@@ -1,0 +1,68 @@
+#include "platform/script_keyboard.hpp"
+
+#include <cstdio>
+
+#include "platform/key_names.hpp"
+
+namespace velkor {
+namespace {
+constexpr int64_t kPollCostNs = 2000;
+}
+
+ScriptKeyboard::ScriptKeyboard(Clock& clock, std::vector<ScriptKey> script,
+                               TextScreenMemory& screen, Transcript& transcript)
+    : clock_(clock), script_(std::move(script)), screen_(screen), transcript_(transcript) {}
+
+int64_t ScriptKeyboard::DueNs() const {
+  return last_taken_ns_ + script_[next_].wait_ms * 1'000'000;
+}
+
+std::string ScriptKeyboard::Take(std::string key) {
+  last_key_ns_ = clock_.MonotonicNs();
+  // The Insert toggle flips with every press of Ins, as the keyboard
+  // handler of the old machine did.
+  if (key == keys::kIns) shift_.insert = !shift_.insert;
+  return key;
+}
+
+std::string ScriptKeyboard::TakeScripted() {
+  const ScriptKey& item = script_[next_++];
+  transcript_.Screen("key " + item.name, screen_.DumpLines());
+  last_taken_ns_ = clock_.MonotonicNs();
+  return Take(item.key);
+}
+
+void ScriptKeyboard::Exhausted() {
+  transcript_.Screen("key script exhausted", screen_.DumpLines());
+  std::fprintf(stderr, "key script exhausted\n");
+  throw KeyScriptExhausted{};
+}
+
+std::string ScriptKeyboard::Poll() {
+  clock_.Spend(kPollCostNs);
+  if (!buffer_.empty()) {
+    std::string key = std::move(buffer_.front());
+    buffer_.pop_front();
+    return Take(std::move(key));
+  }
+  if (next_ < script_.size()) {
+    if (clock_.MonotonicNs() >= DueNs()) return TakeScripted();
+    return {};
+  }
+  if (clock_.MonotonicNs() - last_key_ns_ >= kIdleLimitNs) Exhausted();
+  return {};
+}
+
+std::string ScriptKeyboard::Read() {
+  clock_.Spend(kPollCostNs);
+  if (!buffer_.empty()) {
+    std::string key = std::move(buffer_.front());
+    buffer_.pop_front();
+    return Take(std::move(key));
+  }
+  if (next_ >= script_.size()) Exhausted();
+  clock_.SleepUntilNs(DueNs());
+  return TakeScripted();
+}
+
+}  // namespace velkor

@@ -1,0 +1,306 @@
+#include "platform/terminal/terminal_pc.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/errors.hpp"
+#include "platform/cp437.hpp"
+#include "platform/key_names.hpp"
+
+namespace velkor {
+namespace {
+
+// The terminal's settings before we changed them; restored from the signal
+// handlers too, so they live in plain statics.
+termios g_saved{};
+volatile sig_atomic_t g_raw = 0;
+constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+
+void RestoreTerminalNow() {
+  if (!g_raw) return;
+  g_raw = 0;
+  ssize_t ignored = ::write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
+  (void)ignored;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
+}
+
+void OnSignal(int sig) {
+  RestoreTerminalNow();
+  const char newline[] = "\r\n";
+  ssize_t ignored = ::write(STDOUT_FILENO, newline, 2);
+  (void)ignored;
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// The 16 text colours as indices of the 256-colour cube, so they look the
+// same whatever palette the terminal has for its own 16.
+constexpr std::array<int, 16> kColour = {16, 19, 34, 37, 124, 127, 130, 145,
+                                         59, 63, 83, 87, 203, 207, 227, 231};
+
+std::string Sgr(uint8_t attr) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "\x1b[0;38;5;%d;48;5;%d%sm", kColour[attr & 15],
+                kColour[(attr >> 4) & 7], (attr & 0x80) ? ";5" : "");
+  return buf;
+}
+
+std::string MoveTo(int row, int column) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
+  return buf;
+}
+
+}  // namespace
+
+bool HaveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+// ---------------------------------------------------------------- decoder
+
+void TerminalKeyDecoder::Feed(std::string_view bytes) { in_.append(bytes); }
+
+std::string TerminalKeyDecoder::Next(bool flush) {
+  if (in_.empty()) return {};
+  auto take = [&](size_t n, std::string key) {
+    in_.erase(0, n);
+    return key;
+  };
+  auto c = static_cast<unsigned char>(in_[0]);
+  if (c == 0x1b) {
+    if (in_.size() == 1) return flush ? take(1, keys::kEsc) : std::string();
+    char kind = in_[1];
+    if (kind == '[' || kind == 'O') {
+      // Find the final byte of the sequence.
+      size_t end = 2;
+      while (end < in_.size() && (in_[end] < 0x40 || in_[end] > 0x7e)) ++end;
+      if (end >= in_.size()) return flush ? take(in_.size(), keys::kEsc) : std::string();
+      char final_byte = in_[end];
+      std::string params = in_.substr(2, end - 2);
+      int first = 0, modifier = 1;
+      std::sscanf(params.c_str(), "%d;%d", &first, &modifier);
+      bool ctrl = modifier == 5 || modifier == 6 || modifier == 7 || modifier == 8;
+      bool alt = modifier == 3 || modifier == 4 || modifier == 7 || modifier == 8;
+      bool shift = modifier == 2 || modifier == 4 || modifier == 6 || modifier == 8;
+      size_t n = end + 1;
+      auto function_key = [&](int f) {
+        if (f <= 10) {
+          if (ctrl) return ExtendedKey(93 + f);
+          if (alt) return ExtendedKey(103 + f);
+          if (shift) return ExtendedKey(83 + f);
+        }
+        return keys::F(f);
+      };
+      switch (final_byte) {
+        case 'A': return take(n, keys::kUp);
+        case 'B': return take(n, keys::kDown);
+        case 'C': return take(n, ctrl ? ExtendedKey(116) : keys::kRight);
+        case 'D': return take(n, ctrl ? ExtendedKey(115) : keys::kLeft);
+        case 'H': return take(n, ctrl ? ExtendedKey(119) : keys::kHome);
+        case 'F': return take(n, ctrl ? keys::kCtrlEnd : keys::kEnd);
+        case 'Z': return take(n, ExtendedKey(15));
+        case 'P': return take(n, function_key(1));
+        case 'Q': return take(n, function_key(2));
+        case 'R': return take(n, function_key(3));
+        case 'S': return take(n, function_key(4));
+        case '~':
+          switch (first) {
+            case 1: case 7: return take(n, ctrl ? ExtendedKey(119) : keys::kHome);
+            case 4: case 8: return take(n, ctrl ? keys::kCtrlEnd : keys::kEnd);
+            case 2: return take(n, keys::kIns);
+            case 3: return take(n, keys::kDel);
+            case 5: return take(n, ctrl ? ExtendedKey(132) : keys::kPgUp);
+            case 6: return take(n, ctrl ? ExtendedKey(118) : keys::kPgDn);
+            case 11: case 12: case 13: case 14: case 15:
+              return take(n, function_key(first - 10));
+            case 17: case 18: case 19: case 20: case 21:
+              return take(n, function_key(first - 11));
+            case 23: case 24: return take(n, function_key(first - 12));
+            default: return take(n, std::string());
+          }
+        default:
+          return take(n, std::string());  // a sequence we have no key for
+      }
+    }
+    // Esc then a letter is how terminals send Alt with that letter.
+    if (std::isalpha(static_cast<unsigned char>(kind))) {
+      auto key = KeyFromName(std::string("Alt-") +
+                             static_cast<char>(std::toupper(static_cast<unsigned char>(kind))));
+      return take(2, *key);
+    }
+    if (std::isdigit(static_cast<unsigned char>(kind)))
+      return take(2, *KeyFromName(std::string("Alt-") + kind));
+    return take(1, keys::kEsc);
+  }
+  if (c == 0x7f || c == 0x08) return take(1, keys::kBackspace);
+  if (c >= 0x80) {
+    // One UTF-8 character, shown to the program as its CP437 byte.
+    size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (in_.size() < len) return flush ? take(in_.size(), "?") : std::string();
+    return take(len, Utf8ToCp437(in_.substr(0, len)));
+  }
+  return take(1, std::string(1, static_cast<char>(c)));
+}
+
+// ---------------------------------------------------------------- machine
+
+TerminalPc::TerminalPc(PcSettings settings)
+    : PcBase(std::move(settings)),
+      keyboard_(*this),
+      display_(Time(), [this] { Present(); }),
+      speaker_(Time(), Log(), [this] { Write("\a"); }) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      (size.ws_col < 80 || size.ws_row < 25)) {
+    throw FatalError("The terminal is too small",
+                     std::to_string(size.ws_col) + " columns by " + std::to_string(size.ws_row) +
+                         " rows; " + ProgramName() +
+                         " needs at least 80 columns by 25 rows");
+  }
+  if (tcgetattr(STDIN_FILENO, &g_saved) != 0) throw FatalError("Not a terminal", "standard input");
+  termios raw = g_saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | INLCR | IGNCR | ISTRIP);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // a suspended test program would look hung
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+    std::signal(sig, OnSignal);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  g_raw = 1;
+  std::atexit(RestoreTerminalNow);
+  Write("\x1b[0m\x1b[2J\x1b[H");
+}
+
+TerminalPc::~TerminalPc() { RestoreHost(); }
+
+void TerminalPc::Write(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void TerminalPc::Present() {
+  if (restored_) return;
+  TextScreenMemory& cells = Cells();
+  if (cells.Generation() == drawn_generation_) return;
+  drawn_generation_ = cells.Generation();
+  int columns = cells.Columns();
+  // A 40-column screen is drawn with every cell two columns wide, so it
+  // fills the same width as the 80-column one.
+  int scale = columns == 40 ? 2 : 1;
+  if (drawn_.size() != static_cast<size_t>(kRows * columns)) {
+    drawn_.assign(kRows * columns, Cell{0, 0xFF});
+    Write("\x1b[0m\x1b[2J");
+  }
+  std::string out = "\x1b[?25l";
+  int last_attr = -1;
+  int at_row = -1, at_column = -1;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      Cell cell = cells.GetCell(cells.VisiblePage(), row, column);
+      Cell& shown = drawn_[(row - 1) * columns + (column - 1)];
+      if (cell == shown) continue;
+      shown = cell;
+      int term_column = (column - 1) * scale + 1;
+      if (row != at_row || term_column != at_column) out += MoveTo(row, term_column);
+      if (cell.attr != last_attr) {
+        out += Sgr(cell.attr);
+        last_attr = cell.attr;
+      }
+      out += Cp437ToUtf8(cell.ch == 0 ? uint8_t{' '} : cell.ch);
+      if (scale == 2) out += ' ';
+      at_row = row;
+      at_column = term_column + scale;
+    }
+  }
+  out += "\x1b[0m";
+  bool hidden = !cells.CursorVisible() || cells.CursorStartLine() >= 32 ||
+                cells.CursorStartLine() > cells.CursorEndLine();
+  out += MoveTo(cells.CursorRow(), (cells.CursorColumn() - 1) * scale + 1);
+  if (!hidden) {
+    // A tall cursor (the insert shape) as a block, the usual one as a line.
+    out += cells.CursorStartLine() <= 4 ? "\x1b[2 q" : "\x1b[4 q";
+    out += "\x1b[?25h";
+  }
+  Write(out);
+}
+
+void TerminalPc::RestoreHost() {
+  if (restored_) return;
+  Present();
+  restored_ = true;
+  // The last screen stays; the shell's prompt comes below what was printed.
+  TextScreenMemory& cells = Cells();
+  int scale = cells.Columns() == 40 ? 2 : 1;
+  std::string out = "\x1b[0m" + MoveTo(cells.CursorRow(), (cells.CursorColumn() - 1) * scale + 1);
+  if (cells.CursorColumn() > 1) out += "\r\n";
+  Write(out);
+  RestoreTerminalNow();
+}
+
+// ---------------------------------------------------------------- keyboard
+
+bool TerminalPc::TerminalKeyboard::Fill(int timeout_ms) {
+  if (timeout_ms > 0) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&fd, 1, timeout_ms) <= 0) return false;
+  }
+  char buf[256];
+  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n <= 0) return false;
+  decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+  return true;
+}
+
+std::string TerminalPc::TerminalKeyboard::Decoded() {
+  std::string key = decoder_.Next(false);
+  if (key.empty() && decoder_.Pending()) {
+    // An Esc alone, or the start of a sequence: give the rest a moment.
+    while (key.empty() && decoder_.Pending() && Fill(30)) key = decoder_.Next(false);
+    if (key.empty() && decoder_.Pending()) key = decoder_.Next(true);
+  }
+  if (key == keys::kIns) shift_.insert = !shift_.insert;
+  return key;
+}
+
+std::string TerminalPc::TerminalKeyboard::Poll() {
+  if (!pushed_.empty()) {
+    std::string key = std::move(pushed_.front());
+    pushed_.pop_front();
+    return key;
+  }
+  pc_.Present();
+  if (!decoder_.Pending()) Fill(0);
+  return Decoded();
+}
+
+std::string TerminalPc::TerminalKeyboard::Read() {
+  for (;;) {
+    std::string key = Poll();
+    if (!key.empty()) return key;
+    Fill(100);
+  }
+}
+
+void TerminalPc::TerminalKeyboard::Flush() {
+  pushed_.clear();
+  while (Fill(0)) {
+  }
+  while (decoder_.Pending()) decoder_.Next(true);
+}
+
+}  // namespace velkor
