@@ -28,7 +28,7 @@ std::string Row(const ReviewState& state, int position, const TaskBlock& block) 
   std::string label = block.custom_task_number != 0
                           ? "Custom Task #" + std::to_string(block.custom_task_number)
                           : TaskName(block.task_number);
-  label.resize(27, ' ');
+  label.resize(26, ' ');
   std::string code = s.code;
   if (s.completion > 9 || (block.task_number == 11 && std::nearbyint(s.value[kTruePositives]) == 0) ||
       (block.task_number != 11 && std::nearbyint(s.value[kMeanRt]) == 0)) {
@@ -37,15 +37,15 @@ std::string Row(const ReviewState& state, int position, const TaskBlock& block) 
   if (block.custom_task_number != 0) code = "-CUST";
   std::string row = Format("%2.0f ", position) + label;
   row += Field(s, kRange, " %5.0f");
-  row += Field(s, kMeanRt, " %7.1f");
+  row += Field(s, kMeanRt, " %7.0f");
   if (s.has_measure[kMeanRt]) {
     row += Format(" %6.2f", s.z[kMeanRt]) + Format(" %4.0f", ZToPercentile(s.z[kMeanRt])) +
            Format(" %3.0f", s.t_score[kMeanRt]);
   } else {
-    row += std::string(15, ' ');
+    row += std::string(16, ' ');
   }
-  row += Field(s, kTruePositives, " %4.0f");
-  row += Field(s, kFalsePositives, " %4.0f");
+  row += Field(s, kTruePositives, " %3.0f");
+  row += Field(s, kFalsePositives, " %3.0f");
   row += Field(s, kAPrime, " %6.3f");
   (void)state;
   return row + " " + code;
@@ -66,9 +66,9 @@ void DrawPage(Pc& pc, ReviewState& state, int page, int pages) {
   screen.Locate(3, 1);
   screen.Print("Test version: " + state.battery_name + "   Norms: " + state.norms.group_name);
   screen.Locate(5, 1);
-  screen.Print("## Description                 Range Mean RT      z %ile   T   TP   FP     A' Codes");
+  screen.Print("## Description                Range Mean RT      z %ile   T  TP  FP     A' Codes");
   screen.Locate(6, 1);
-  screen.Print("-- --------------------------- ----- ------- ------ ---- --- ---- ---- ------ -----");
+  screen.Print("-- -------------------------- ----- ------- ------ ---- --- --- --- ------ -----");
   const int blocks = static_cast<int>(exam.blocks.size());
   for (int i = 0; i < kRowsPerPage; ++i) {
     const int b = page * kRowsPerPage + i;
