@@ -1,5 +1,6 @@
 #include "platform/basic_devices.hpp"
 
+#include "platform/music.hpp"
 #include "platform/units.hpp"
 
 namespace velkor {
@@ -18,7 +19,12 @@ void LoggedSpeaker::Beep() {
   clock_.SleepUntilNs(clock_.MonotonicNs() + 250'000'000);  // the old beep lasted 1/4 s
 }
 
-void LoggedSpeaker::Play(std::string_view tune) { log_.Line("tune " + std::string(tune)); }
+void LoggedSpeaker::Play(std::string_view tune) {
+  log_.Line("tune " + std::string(tune));
+  // The tune holds the program while it plays, as the speaker did.
+  double seconds = TuneSeconds(ParseTune(tune));
+  clock_.SleepUntilNs(clock_.MonotonicNs() + static_cast<int64_t>(seconds * 1e9));
+}
 
 void FrameDisplay::WaitRetraceStart() {
   Present();

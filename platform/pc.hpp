@@ -219,7 +219,9 @@ class Pc {
 
   // Ends the program: ends the critical section if still held, restores the
   // host terminal, writes the last transcript screen, exits with `status`.
-  [[noreturn]] virtual void Exit(int status) = 0;
+  // `message`, when given, goes to standard error once the terminal is the
+  // host's again, so that nothing drawn at the exit covers it.
+  [[noreturn]] virtual void Exit(int status, const std::string& message = {}) = 0;
   // Starts another program of the system by its old name ("review",
   // "REVIEW.EXE", "rtconfig.exe") in place of this one, as VELKOR_EXEC says.
   // Returns only when the program could not be started, with the reason.

@@ -52,8 +52,9 @@ void PcBase::Leave() {
   std::fflush(stderr);
 }
 
-void PcBase::Exit(int status) {
+void PcBase::Exit(int status, const std::string& message) {
   Leave();
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   std::exit(status);
 }
 
@@ -94,12 +95,14 @@ std::string FindProgram(const std::string& old_name) {
 
 std::string PcBase::HandOver(const std::string& program, const std::vector<std::string>& args) {
   if (exec_ != ExecMode::Run) {
+    Leave();
     if (exec_ == ExecMode::Print) {
       std::string line = "next: " + program;
       for (const auto& arg : args) line += " " + arg;
       std::printf("%s\n", line.c_str());
     }
-    Exit(0);
+    std::fflush(stdout);
+    std::exit(0);
   }
   std::string path = FindProgram(program);
   if (path.empty()) return "the program " + program + " is not installed";

@@ -46,7 +46,7 @@ class PcBase : public Pc {
   Clock& Time() override { return *clock_; }
   Printer& Print() override { return printer_; }
   Host& System() override { return host_; }
-  [[noreturn]] void Exit(int status) override;
+  [[noreturn]] void Exit(int status, const std::string& message = {}) override;
   std::string HandOver(const std::string& program, const std::vector<std::string>& args) override;
 
   TextScreenMemory& Cells() { return text_; }

@@ -19,13 +19,12 @@ void RunProgram(Pc& pc, const std::function<int()>& body,
   };
   auto fail = [&](const FatalError& error) {
     run_cleanup();
-    std::fprintf(stderr, "%s\n", error.what());
     try {
       if (report) report(error);
     } catch (const KeyScriptExhausted&) {
     } catch (...) {
     }
-    pc.Exit(1);
+    pc.Exit(1, error.what());
   };
   try {
     int status = body();

@@ -137,8 +137,8 @@ TEST(HeadlessRun, SoundsAreListedAndTakeTheirTime) {
   EXPECT_NE(run.transcript.find("tone 440 Hz 9.1 ticks\nbeep\ntune T120 O3 C D E\n"),
             std::string::npos)
       << run.transcript;
-  // 9.1 ticks (499.8 ms) and the quarter-second beep.
-  EXPECT_EQ(run.LastScreen().lines[0], "after sounds at 749 ms");
+  // 9.1 ticks (499.8 ms), the quarter-second beep and three quarter notes.
+  EXPECT_EQ(run.LastScreen().lines[0], "after sounds at 2249 ms");
 }
 
 }  // namespace
