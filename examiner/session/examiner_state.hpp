@@ -11,6 +11,8 @@
 #include "common/text_fields.hpp"
 #include "examiner/session/loop_clock.hpp"
 #include "examiner/session/random.hpp"
+#include "examiner/tasks/stimulus.hpp"
+#include "examiner/tasks/task_records.hpp"
 #include "platform/files.hpp"
 #include "platform/pc.hpp"
 
@@ -113,6 +115,13 @@ struct ExaminerState {
   // start with saved settings skips the drawing-time calibration and the
   // timing self-test.
   std::optional<HandOffFile> SavedToday;
+
+  // The task being run, what its run leaves, the engine flags and the
+  // pictures of the current block.
+  TaskSpec Task;
+  TaskTally Tally;
+  EngineFlags Engine;
+  StimulusBank Stimuli;
 
   // The battery control file, read up to the end of its head; the session
   // reads the task records from here on.
