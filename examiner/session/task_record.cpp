@@ -1,0 +1,136 @@
+#include "examiner/session/task_record.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velkor::examiner {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  size_t start = text.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// Runs one read of the record, turning "the file ended here" into a message
+// that says which record was cut short and what was still expected.
+template <typename Read>
+auto Expect(TextFieldReader& file, const RecordLine& line, const std::string& what, Read read) {
+  if (file.AtEnd())
+    throw ControlFileError(file, file.LineNumber(),
+                           what + " (the file ends inside the record of line " +
+                               std::to_string(line.LineNumber) + ")");
+  return read();
+}
+
+}  // namespace
+
+FatalError ControlFileError(const TextFieldReader& file, int line, const std::string& expected) {
+  return FatalError("Error in control file",
+                    file.FileName() + " line " + std::to_string(line) + ": expected " + expected);
+}
+
+RecordLine ReadRecordLine(TextFieldReader& file) {
+  RecordLine record;
+  record.LineNumber = file.LineNumber();
+  record.Text = file.ReadLine();
+  std::string text = Trimmed(record.Text);
+  record.Kind = Upper(text.substr(0, 5));
+  std::string tail = text.size() >= 2 ? text.substr(text.size() - 2) : text;
+  record.TaskNumber = static_cast<int16_t>(NumberFromText(tail));
+  return record;
+}
+
+int ReadSequence(TextFieldReader& file, std::array<int16_t, kMaxSequence + 1>& sequence, int from,
+                 const char* what) {
+  int index = std::max(from, 1);
+  int start_line = file.LineNumber();
+  for (;;) {
+    if (file.AtEnd())
+      throw ControlFileError(file, file.LineNumber(),
+                             std::string("the rest of the ") + what + " begun on line " +
+                                 std::to_string(start_line) + ", ended by a 0");
+    int line = file.LineNumber();
+    int16_t code = file.ReadInt16();
+    if (index > kMaxSequence || (index == kMaxSequence && code != 0))
+      throw ControlFileError(file, line,
+                             std::string("the end of the ") + what + " (a 0) within " +
+                                 std::to_string(kMaxSequence - 1) + " codes for the whole task");
+    sequence[index] = code;
+    if (code == 0) return index;
+    ++index;
+  }
+}
+
+std::string ReadFileNameField(TextFieldReader& file) { return Upper(Trimmed(file.ReadText())); }
+
+void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& spec,
+                    std::array<std::string, 3>& feedback) {
+  std::string tail = Trimmed(line.Text);
+  tail = tail.size() >= 2 ? tail.substr(tail.size() - 2) : tail;
+  if (std::none_of(tail.begin(), tail.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    throw ControlFileError(file, line.LineNumber,
+                           "a task number at the end of the record line \"" + Trimmed(line.Text) + "\"");
+
+  const bool simple = line.Kind == "BASIC";
+  const bool interference = line.Kind == "SPECI";
+  spec.Kind = line.Kind;
+  spec.TaskNumber = line.TaskNumber;
+  auto number16 = [&](const char* what) {
+    return Expect(file, line, what, [&] { return file.ReadInt16(); });
+  };
+  auto number = [&](const char* what) {
+    return Expect(file, line, what, [&] { return file.ReadDouble(); });
+  };
+  auto whole_line = [&](const std::string& what) {
+    return Expect(file, line, what, [&] { return file.ReadLine(); });
+  };
+
+  spec.StopRule = Upper(Trimmed(whole_line("the stop-rule line")));
+  if (simple) {
+    if (spec.StopRule == "FIXED") {
+      spec.TrialCount = number16("the number of trials after FIXED");
+    } else if (spec.StopRule == "CRITERION") {
+      number16("the two numbers after CRITERION");
+      number16("the two numbers after CRITERION");
+    }
+  } else {
+    spec.ExposureBase = number("the exposure time");
+    spec.ExposureExtra = number("the second exposure time");
+    spec.UseCarried = number16("the carried-exposure flag");
+    if (interference) {
+      spec.InterferenceLead = number16("the interference lead time");
+      number16("the number after the interference lead time");
+    }
+  }
+  whole_line("a line before the instructions");
+  for (auto& instruction : spec.Instructions) instruction = whole_line("six instruction lines");
+  for (auto& message : feedback) message = whole_line("three feedback lines");
+  spec.RandomIsi = number16("the random-interval flag");
+  spec.IsiMin = number16("the shortest interval");
+  spec.IsiMax = number16("the longest interval");
+  std::string blocks = Expect(file, line, "the blocks field (BLOCKS=n)", [&] { return file.ReadText(); });
+  size_t eq = blocks.find('=');
+  spec.BlockCount = static_cast<int16_t>(NumberFromText(eq == std::string::npos ? "" : blocks.substr(eq + 1)));
+  spec.StimulusFile = Expect(file, line, "the picture file of the first block",
+                             [&] { return ReadFileNameField(file); });
+  ReadSequence(file, spec.Sequence, 1, "stimulus sequence");
+  spec.Interference = InterferenceMode::None;
+  if (interference) {
+    spec.InterferenceFile = Expect(file, line, "the interference picture file",
+                                   [&] { return ReadFileNameField(file); });
+    ReadSequence(file, spec.InterferenceSequence, 1, "interference sequence");
+    std::string mode = Expect(file, line, "the interference mode (RANDOM or another word)",
+                              [&] { return Upper(Trimmed(file.ReadText())); });
+    spec.Interference = mode == "RANDOM" ? InterferenceMode::Random : InterferenceMode::NonRandom;
+    if (spec.Interference == InterferenceMode::NonRandom)
+      ReadSequence(file, spec.PositionSequence, 1, "position sequence");
+  }
+}
+
+}  // namespace velkor::examiner
