@@ -1,0 +1,27 @@
+// review: scores one results file against the norms and shows the results.
+#include <string>
+#include <vector>
+
+#include "platform/pc.hpp"
+#include "platform/program_main.hpp"
+#include "review/plain_listing.hpp"
+#include "review/scoring/startup.hpp"
+
+int main(int argc, char** argv) {
+  std::unique_ptr<velkor::Pc> pc = velkor::MakePc("review");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  velkor::review::ReviewState state;
+  velkor::RunProgram(
+      *pc,
+      [&] {
+        pc->Text().SetMode(80, false);
+        return velkor::review::RunReview(*pc, state, args, velkor::review::ShowPlainListing);
+      },
+      [&](const velkor::FatalError& error) {
+        velkor::TextScreen& screen = pc->Text();
+        screen.Color(7, 0);
+        screen.Cls();
+        screen.PrintLine(error.what());
+        screen.PrintLine("review has stopped.");
+      });
+}

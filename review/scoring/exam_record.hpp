@@ -1,0 +1,118 @@
+// What `review` knows about one examination: the results file read into the
+// `ExamRecord`, the subject's `NormTable`, and the scores computed from both.
+// The reports draw everything they print from these records.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace velkor::review {
+
+// Measures, numbered 1-5 everywhere: 1 RT range (R), 2 mean RT (C),
+// 3 true positives (T), 4 false positives (F), 5 A' (A).
+inline constexpr int kMeasures = 5;
+enum Measure { kRange = 1, kMeanRt = 2, kTruePositives = 3, kFalsePositives = 4, kAPrime = 5 };
+
+// Limits of the model. They hold the largest battery the file format allows
+// (30 blocks of at most 10 lines each, plus the header and closing lines);
+// a file beyond them is refused with a message naming the file and the line.
+inline constexpr int kMaxBlocks = 30;
+inline constexpr int kMaxBlockLines = 10;
+inline constexpr int kMaxTaskNumber = 30;
+inline constexpr int kMaxReactionTimes = 300;
+inline constexpr int kMaxResultLines = 3 + kMaxBlocks * kMaxBlockLines + 1;
+// Task numbers up to this are the battery's own; above it a custom task.
+inline constexpr int kLastStandardTask = 21;
+
+// Scores of one block from the last scoring pass (`ScoreTaskBlock`).
+struct BlockScores {
+  std::array<bool, kMeasures + 1> has_measure{};  // index 1-5
+  std::array<float, kMeasures + 1> value{};       // the block's field, 0 when empty
+  std::array<float, kMeasures + 1> t_score{};     // 50 -/+ 10 z, never below 0
+  std::array<float, kMeasures + 1> z{};           // signed: negative is worse
+  // Code letter of measure m at position m-1 when outside normal limits.
+  // The reports may put "-SKIP" or "-CUST" in its place.
+  std::string code = "     ";
+  float completion = 0;  // columns 23-26 of block line 1; above 9: skipped
+  float rt_lower = 0, rt_upper = 0;
+  float tp_lower = 0, tp_upper = 0;
+  float fp_lower = 0, fp_upper = 0;
+  std::string tp_text = "     ", fp_text = "     ";  // " 12 " or "< 12>"
+};
+
+struct TaskBlock {
+  int task_number = 0;         // 1-30, custom tasks mapped
+  int custom_task_number = 0;  // as written when above 21, else 0
+  std::array<std::string, kMaxBlockLines> lines;  // block line k at index k-1
+  int line_count = 0;
+  int first_file_line = 0;  // line number in the file of block line 1
+
+  float best_rt = 0, worst_rt = 0;
+  float rt_count = 0;  // simple tasks: the count of block line 2
+  float target_count = 0, nontarget_count = 0;  // choice tasks
+  std::vector<float> reaction_times;  // as listed, sorted ascending
+  float median_rt = 0;                // 0 for an empty list
+
+  BlockScores scores;
+
+  // Block line k (1-based), empty beyond the block.
+  const std::string& Line(int k) const;
+};
+
+struct ExamRecord {
+  std::string file_name;
+  std::string medical_record, diagnosis, notes;
+  // Result lines from the first header line on, until the closing line.
+  std::vector<std::string> result_lines;
+  std::vector<TaskBlock> blocks;
+
+  float site_number = 0;
+  bool demonstration = false;  // site number -1
+  std::string exam_date;       // "27 Apr 1987" or "Date Error"
+  std::string gender, handedness, race, vision;  // the words, empty for no code
+  std::array<bool, kMaxTaskNumber + 1> present{};
+  int tasks_present = 0;  // task numbers 1-21 present
+  // Screening z-scores by [measure][task number]; -9 marks a missing
+  // measure. The exam summary sets those of the tasks it does not judge to 0.
+  std::array<std::array<float, kMaxTaskNumber + 1>, kMeasures + 1> screening_z{};
+
+  // Result line n (1-based), empty beyond the file.
+  const std::string& ResultLine(int n) const;
+  // Characters 1-5 and 6-10 of result line 1.
+  std::string SubjectId() const;
+  std::string ExamNumber() const;
+  // Columns 37-66 of result line 2.
+  std::string Occupation() const;
+};
+
+// The subject's norms, by [task number][measure], all 0 where the norms
+// file has no entry.
+struct NormCell {
+  float floor = 0, ceiling = 0, sample_size = 0, mean = 0, sd = 0;
+};
+struct NormTable {
+  std::array<std::array<NormCell, kMeasures + 1>, kMaxTaskNumber + 1> cells{};
+  std::string group_name;  // "NORM95/3"
+  float lowest_age = 0, highest_age = 0;  // record 2, the whole sample
+  int age_band = 0, education_band = 0;
+  int tasks_in_file = 0;
+
+  // A zero cell for numbers outside the table.
+  const NormCell& At(int task, int measure) const;
+};
+
+// Exam-level results of scoring.
+struct ExamScores {
+  bool follow_up = false;  // "RECOMMEND FOLLOW-UP" / "WITHIN NORMAL LIMITS"
+  float simple_baseline = 0, choice_baseline = 0;  // mean RTs
+  std::array<int, kMaxTaskNumber + 1> shown{};     // task number or 0
+};
+
+struct NormSample {
+  float sample_size = 0, lowest_age = 0, highest_age = 0;
+  int education_label = 0;  // index into EducationLabel()
+  std::string group_name;
+};
+
+}  // namespace velkor::review

@@ -1,0 +1,252 @@
+#include "review/scoring/results_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/errors.hpp"
+#include "review/scoring/scores.hpp"
+#include "tests/review/results_text.hpp"
+
+namespace velkor::review {
+namespace {
+
+using testing::ChoiceBlock;
+using testing::FixtureHead;
+using testing::FixtureText;
+using testing::kClosingLine;
+using testing::SimpleBlock;
+using testing::TaskLine;
+
+// Norms for the cases below: only task 3 (and 1) measure 2 has an SD.
+NormTable SmallNorms() {
+  NormTable norms;
+  norms.cells[1][kMeanRt] = {0, 0, 40, 250, 50};
+  norms.cells[3][kMeanRt] = {0, 0, 40, 400, 40};
+  return norms;
+}
+
+ExamRecord Parse(const std::string& text, const NormTable& norms = SmallNorms()) {
+  return ParseExamRecord(text, "TEST.DAT", norms);
+}
+
+TEST(ResultsReader, ReadsTheHandWrittenFixture) {
+  const ExamRecord exam = Parse(FixtureText("three_tasks.DAT"));
+  EXPECT_EQ(exam.medical_record, "MRN 778-12");
+  EXPECT_EQ(exam.diagnosis, "Mild head injury, 2026");
+  EXPECT_EQ(exam.notes, "Wore glasses");
+  EXPECT_EQ(exam.SubjectId(), "00042");
+  EXPECT_EQ(exam.ExamNumber(), " 1   ");
+  EXPECT_EQ(exam.Occupation(), "Engineer                      ");
+  EXPECT_EQ(exam.site_number, 12);
+  EXPECT_FALSE(exam.demonstration);
+  EXPECT_EQ(exam.exam_date, "22 Dec 2026");
+  EXPECT_EQ(exam.gender, "Male");
+  EXPECT_EQ(exam.handedness, "Right");
+  EXPECT_EQ(exam.race, "White (not Hispanic)");
+  EXPECT_EQ(exam.vision, "Corrected");
+  EXPECT_EQ(exam.result_lines.size(), 19u);  // header lines to the closing line
+  EXPECT_EQ(exam.tasks_present, 3);
+
+  ASSERT_EQ(exam.blocks.size(), 3u);
+  struct Expected {
+    int task, lines;
+    float best, worst, count, targets, nontargets, median;
+    size_t times;
+  };
+  const Expected expected[] = {
+      {1, 3, 250, 320, 5, 0, 0, 280, 5},
+      {3, 6, 300, 1000, 0, 6, 4, 425, 6},
+      {11, 6, 600, 3000, 0, 5, 5, 700, 5},
+  };
+  for (size_t b = 0; b < 3; ++b) {
+    const TaskBlock& block = exam.blocks[b];
+    const Expected& e = expected[b];
+    EXPECT_EQ(block.task_number, e.task) << b;
+    EXPECT_EQ(block.custom_task_number, 0) << b;
+    EXPECT_EQ(block.line_count, e.lines) << b;
+    EXPECT_EQ(block.best_rt, e.best) << b;
+    EXPECT_EQ(block.worst_rt, e.worst) << b;
+    EXPECT_EQ(block.rt_count, e.count) << b;
+    EXPECT_EQ(block.target_count, e.targets) << b;
+    EXPECT_EQ(block.nontarget_count, e.nontargets) << b;
+    EXPECT_EQ(block.median_rt, e.median) << b;
+    EXPECT_EQ(block.reaction_times.size(), e.times) << b;
+  }
+  EXPECT_EQ(exam.blocks[0].reaction_times, (std::vector<float>{250, 260, 280, 300, 320}));
+  // Screening z-scores against SmallNorms: (280-250)/50 and (425-400)/40,
+  // negated because a longer time is worse; measures without SD give 0.
+  EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][1], -0.6f);
+  EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][3], -0.625f);
+  EXPECT_EQ(exam.screening_z[kTruePositives][3], 0);
+}
+
+TEST(ResultsReader, FormatsExamDates) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"04-27-1987", "27 Apr 1987"}, {"12/31/1999", "31 Dec 1999"}, {"13-01-1990", "Date Error"},
+      {"-3-22-2026", "Date Error"},  {"00-05-2000", "05  2000"},    {"01-02-2003", "02 Jan 2003"},
+  };
+  for (auto [text, formatted] : cases) EXPECT_EQ(FormatExamDate(text), formatted) << text;
+}
+
+TEST(ResultsReader, InformationLinesSetOnlyTheirOwnTexts) {
+  std::string text = FixtureHead();
+  // Replace information line 4 and add lines numbered 1, 2 and 7 in front.
+  text.insert(0, "00042 1    0 I   7 seven\r\n00042 1    0 I   2 two\r\n");
+  const ExamRecord exam = Parse(text + kClosingLine);
+  EXPECT_EQ(exam.diagnosis, "Mild head injury, 2026");
+  EXPECT_EQ(exam.medical_record, "MRN 778-12");
+  EXPECT_EQ(exam.notes, "Wore glasses");
+}
+
+TEST(ResultsReader, MediansOfOddAndEvenLists) {
+  const ExamRecord exam = Parse(FixtureHead() + ChoiceBlock(3, {400, 300, 500, 350, 450}, "200", "400", "5", "0", "0.9") +
+                                ChoiceBlock(4, {300, 400, 350, 500}, "200", "375", "4", "0", "0.9") +
+                                SimpleBlock(1, {}, "0", "0") + kClosingLine);
+  ASSERT_EQ(exam.blocks.size(), 3u);
+  EXPECT_EQ(exam.blocks[0].median_rt, 400);
+  EXPECT_EQ(exam.blocks[1].median_rt, 375);
+  EXPECT_EQ(exam.blocks[2].median_rt, 0);  // no times at all
+}
+
+TEST(ResultsReader, CustomTasksAreMappedByTheirKindAndKeepTheirNumber) {
+  std::string block = ChoiceBlock(25, {400, 500}, "100", "450", "2", "0", "0.9");
+  // Kind 2 in column 21 of the first line; later lines take its task number.
+  const ExamRecord exam = Parse(FixtureHead() + block + kClosingLine);
+  ASSERT_EQ(exam.blocks.size(), 1u);
+  EXPECT_EQ(exam.blocks[0].task_number, 3);
+  EXPECT_EQ(exam.blocks[0].custom_task_number, 25);
+  EXPECT_EQ(exam.blocks[0].line_count, 6);
+  EXPECT_TRUE(exam.present[3]);
+}
+
+TEST(ResultsReader, ARepeatedTaskOpensASecondBlockWhoseScoresCount) {
+  const ExamRecord exam = Parse(FixtureHead() + SimpleBlock(1, {250}, "  10", " 250.00") +
+                                SimpleBlock(1, {350}, "  10", " 350.00") + kClosingLine);
+  ASSERT_EQ(exam.blocks.size(), 2u);
+  EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][1], -2.0f);  // (350 - 250) / 50, negated
+  EXPECT_EQ(exam.tasks_present, 1);
+}
+
+TEST(ResultsReader, ALineOfTaskZeroEndsABlock) {
+  const std::string block = SimpleBlock(1, {250}, "  10", " 250.00");
+  const size_t second_line = block.find("\r\n") + 2;
+  const ExamRecord exam = Parse(FixtureHead() + block.substr(0, second_line) + "\r\n" +
+                                block.substr(second_line) + kClosingLine);
+  ASSERT_EQ(exam.blocks.size(), 2u);
+  EXPECT_EQ(exam.blocks[0].line_count, 1);
+  EXPECT_EQ(exam.blocks[1].task_number, 1);
+  EXPECT_EQ(exam.blocks[1].line_count, 2);
+}
+
+TEST(ResultsReader, EmptyFieldsAreMissingButAWrittenZeroIsScored) {
+  const ExamRecord exam = Parse(FixtureHead() + SimpleBlock(1, {250}, "    ", "      0") +
+                                SimpleBlock(3, {250}, "   0", "       ") + kClosingLine);
+  EXPECT_EQ(exam.screening_z[kRange][1], -9);
+  EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][1], 5.0f);  // a real 0 ms: (0 - 250) / 50, negated
+  EXPECT_EQ(exam.screening_z[kRange][3], 0);            // real 0, no SD
+  EXPECT_EQ(exam.screening_z[kMeanRt][3], -9);
+  EXPECT_EQ(exam.screening_z[kTruePositives][3], -9);  // the task has it, the line does not
+}
+
+TEST(ResultsReader, ASiteNumberOfMinusOneMarksDemonstrationData) {
+  std::string text = FixtureHead();
+  text.replace(text.find(" 12   1.00"), 3, " -1");
+  EXPECT_TRUE(Parse(text + kClosingLine).demonstration);
+}
+
+// Damaged files: each either reads without harm or stops with a message
+// that names the error, the file and the line.
+TEST(ResultsReader, DamagedFiles) {
+  const std::string fixture = FixtureText("three_tasks.DAT");
+  const std::string head = FixtureHead();
+  const std::string simple = SimpleBlock(1, {250, 260}, "  10", " 255.00");
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;       // empty: the file reads
+    std::string where = {};  // part of the message
+  };
+  std::string truncated = fixture.substr(0, fixture.find("00042 1    9 T  32") + 30);
+  std::string letters = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "  XX"}, {25, "  250"}}) +
+                        TaskLine(1, 2, {{46, "  10"}, {51, "ABC.DEF"}}) + kClosingLine;
+  std::string thirty_one = head;
+  for (int i = 0; i < 31; ++i) thirty_one += SimpleBlock(i % 2 ? 6 : 1, {250}, "  10", " 250.00");
+  std::string too_many_lines = head + repeat("\r\n", 300) + simple + kClosingLine;
+  std::string eleven_lines = head + simple + repeat(TaskLine(1, 9, {{46, "  10"}}), 8) + kClosingLine;
+  std::string too_many_times = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "9999"}}) + kClosingLine;
+  std::string negative_month = head;
+  negative_month.replace(negative_month.find("12-22-2026"), 10, "-3-22-2026");
+  std::string huge = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "   1"}, {25, " 9E99"}}) + kClosingLine;
+  std::string only_information = fixture.substr(0, fixture.find("00042 1    1 T"));
+
+  const Case cases[] = {
+      {"cut inside a block", truncated, ""},
+      {"letters where numbers stand", letters, ""},
+      {"31 task blocks", thirty_one, "More than 30 task blocks", "TEST.DAT, line 99"},
+      {"more result lines than the limit", too_many_lines, "More than 304 result lines",
+       "TEST.DAT, line 310"},
+      {"eleven lines in one block", eleven_lines, "More than 10 lines in one task block",
+       "TEST.DAT, line 19"},
+      {"more reaction times than a block holds", too_many_times,
+       "More than 300 reaction times in one task", "TEST.DAT, line 10"},
+      {"unknown task number", head + TaskLine(999, 0, {{21, "7"}}) + kClosingLine,
+       "Unknown task number 999", "TEST.DAT, line 9"},
+      {"negative task number", head + TaskLine(-5, 0) + kClosingLine, "Unknown task number -5",
+       "TEST.DAT, line 9"},
+      {"a task the norms do not know", head + TaskLine(25, 0, {{21, "5"}}) + kClosingLine, ""},
+      {"negative month", negative_month + kClosingLine, ""},
+      {"a number too large for a single", huge, "Overflow", "TEST.DAT, line 9"},
+      {"nothing but information lines", only_information, "Input past end of file", "TEST.DAT"},
+      {"empty file", "", "Input past end of file", "TEST.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const ExamRecord exam = Parse(c.text);
+      EXPECT_EQ(c.error, "") << "read without error";
+      for (const TaskBlock& block : exam.blocks) {
+        EXPECT_LE(block.line_count, kMaxBlockLines);
+        EXPECT_LE(block.reaction_times.size(), size_t{kMaxReactionTimes});
+      }
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.Error(), c.error);
+      EXPECT_NE(error.Subject().find(c.where), std::string::npos) << error.what();
+    }
+  }
+
+  // What the readable ones give.
+  const ExamRecord cut = Parse(truncated);
+  ASSERT_EQ(cut.blocks.size(), 2u);
+  EXPECT_EQ(cut.blocks[1].line_count, 3);
+  EXPECT_EQ(cut.screening_z[kAPrime][3], -9);  // its line is gone
+  const ExamRecord damaged = Parse(letters);
+  EXPECT_EQ(damaged.blocks[0].reaction_times.size(), 0u);  // count "XX" reads as 0
+  EXPECT_EQ(damaged.screening_z[kMeanRt][1], -9);           // not a perfect 0 ms
+  const ExamRecord unknown = Parse(head + TaskLine(25, 0, {{21, "5"}}) + kClosingLine);
+  ASSERT_EQ(unknown.blocks.size(), 1u);
+  EXPECT_EQ(unknown.blocks[0].task_number, 25);
+  EXPECT_EQ(Parse(negative_month + kClosingLine).exam_date, "Date Error");
+}
+
+TEST(MeasureLocator, MeasuresStandWhereTheTableSays) {
+  const MeasureLocatorTable locator;
+  EXPECT_EQ(locator.Locate(kRange, 1).line, 3);
+  EXPECT_EQ(locator.Locate(kRange, 1).column, 46);
+  EXPECT_EQ(locator.Locate(kMeanRt, 21).column, 51);
+  EXPECT_EQ(locator.Locate(kMeanRt, 11).line, 0);
+  EXPECT_EQ(locator.Locate(kAPrime, 17).line, 4);
+  EXPECT_EQ(locator.Locate(kAPrime, 17).column, 31);
+  EXPECT_EQ(locator.Locate(kAPrime, 17).width, 8);
+  EXPECT_FALSE(locator.IsChoiceTask(15));
+  EXPECT_TRUE(locator.IsChoiceTask(11));
+  for (int t : {0, 22, 30, 31, -1}) EXPECT_EQ(locator.Locate(kMeanRt, t).line, 0) << t;
+}
+
+}  // namespace
+}  // namespace velkor::review

@@ -1,0 +1,325 @@
+#include "review/scoring/scores.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/errors.hpp"
+#include "review/scoring/results_reader.hpp"
+#include "tests/review/norms_fixture.hpp"
+#include "tests/review/results_text.hpp"
+
+namespace velkor::review {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FixtureHead;
+using testing::FixtureText;
+using testing::kClosingLine;
+using testing::SimpleBlock;
+using testing::SyntheticNorms;
+using testing::ThreeTaskNorms;
+
+class Scoring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("review_scores_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteNorms(const SyntheticNorms& norms) {
+    const std::string path = (dir_ / "NORMS.BIN").string();
+    std::ofstream(path, std::ios::binary) << norms.Bytes();
+    return path;
+  }
+  // The three-task fixture scored against its norms, as review does it.
+  ReviewState ScoredFixture(ScoringVariant variant = ScoringVariant::kScreening) {
+    ReviewState state;
+    state.norms = LoadNormTable(WriteNorms(ThreeTaskNorms()), "34 ", "16", false);
+    state.exam = ParseExamRecord(FixtureText("three_tasks.DAT"), "00042-1.DAT", state.norms);
+    state.scores.follow_up = SummarizeExam(state.exam);
+    for (int b = 1; b <= 3; ++b) ScoreTaskBlock(state, b, variant);
+    return state;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Scoring, TheFixtureAgainstHandWorkedScores) {
+  const ReviewState state = ScoredFixture();
+  // value, z = (value - mean) / SD (negated for measures 1, 2, 4),
+  // T = 50 + round(10 z) but never below 0, percentile of z.
+  struct Row {
+    int block, measure;
+    float value, z, t_score;
+    int percentile;
+  };
+  const Row rows[] = {
+      {1, kRange, 70, -0.5f, 45, 31},           // (70-60)/20
+      {1, kMeanRt, 280, -0.6f, 44, 27},         // (280-250)/50
+      {2, kRange, 700, -2.0f, 30, 2},           // (700-500)/100
+      {2, kMeanRt, 425, -0.625f, 44, 27},       // (425-400)/40: 10z = -6.25 rounds to -6
+      {2, kTruePositives, 5, -1.0f, 40, 16},    // (5-5.5)/0.5
+      {2, kFalsePositives, 1, -6.0f, 0, 1},     // (1-0.25)/0.125: T = -10, held at 0
+      {2, kAPrime, 0.8694f, 1.9104f, 69, 97},   // (0.8694-0.75)/0.0625
+      {3, kTruePositives, 4, -2.0f, 30, 2},     // (4-4.5)/0.25
+      {3, kFalsePositives, 2, -2.0f, 30, 2},    // (2-1)/0.5
+      {3, kAPrime, 0.7917f, -2.6656f, 23, 1},   // (0.7917-0.875)/0.03125: 10z = -26.656
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "block " << r.block << " measure " << r.measure);
+    const BlockScores& s = state.exam.blocks[r.block - 1].scores;
+    EXPECT_TRUE(s.has_measure[r.measure]);
+    EXPECT_FLOAT_EQ(s.value[r.measure], r.value);
+    EXPECT_NEAR(s.z[r.measure], r.z, 1e-4);
+    EXPECT_EQ(s.t_score[r.measure], r.t_score);
+    EXPECT_EQ(ZToPercentile(s.z[r.measure]), r.percentile);
+  }
+  const BlockScores& simple = state.exam.blocks[0].scores;
+  const BlockScores& choice = state.exam.blocks[1].scores;
+  const BlockScores& memory = state.exam.blocks[2].scores;
+  EXPECT_FALSE(simple.has_measure[kTruePositives]);
+  EXPECT_FALSE(memory.has_measure[kMeanRt]);
+
+  // Code letters: R from the screening z of -2; F because 1 is above
+  // round(0.25 + 2 x 0.125) = round(0.5) = 0. The memory task's A' is not
+  // judged (the exam summary set its screening z to 0).
+  EXPECT_EQ(simple.code, "     ");
+  EXPECT_EQ(choice.code, "R  F ");
+  EXPECT_EQ(memory.code, "     ");
+
+  // Normal ranges: mean +/- 2 SD, held inside floor and ceiling.
+  EXPECT_EQ(simple.rt_lower, 150);  // 250 - 100, floor 150
+  EXPECT_EQ(simple.rt_upper, 350);  // ceiling 900 is higher
+  EXPECT_EQ(choice.rt_lower, 320);
+  EXPECT_EQ(choice.rt_upper, 480);
+  EXPECT_EQ(choice.tp_lower, 4.5f);
+  EXPECT_EQ(choice.tp_upper, 6);  // 6.5, lowered to the ceiling
+  EXPECT_EQ(choice.fp_lower, 0);
+  EXPECT_EQ(choice.fp_upper, 0.5f);
+  EXPECT_EQ(memory.rt_lower, 0);
+  EXPECT_EQ(memory.rt_upper, 0);
+  EXPECT_EQ(memory.tp_lower, 4);
+  EXPECT_EQ(memory.fp_upper, 2);
+  EXPECT_EQ(simple.tp_text, "     ");
+  EXPECT_EQ(choice.tp_text, "   5 ");
+  EXPECT_EQ(choice.fp_text, "<  1>");
+  EXPECT_EQ(memory.tp_text, "   4 ");
+  EXPECT_EQ(memory.fp_text, "   2 ");
+  EXPECT_EQ(simple.completion, 0);
+
+  EXPECT_EQ(state.scores.simple_baseline, 280);
+  EXPECT_EQ(state.scores.choice_baseline, 425);
+  EXPECT_EQ(state.scores.shown[1], 1);
+  EXPECT_EQ(state.scores.shown[3], 3);
+  EXPECT_EQ(state.scores.shown[11], 11);
+  EXPECT_FALSE(state.scores.follow_up);
+
+  const NormSample sample = DescribeNormSample(state.norms);
+  EXPECT_EQ(sample.sample_size, 42);
+  EXPECT_EQ(sample.lowest_age, 25);  // age band 1
+  EXPECT_EQ(sample.highest_age, 34);
+  EXPECT_EQ(sample.education_label, 2);
+  EXPECT_EQ(sample.group_name, "NORM95/3");
+}
+
+TEST_F(Scoring, TheStandardReportJudgesByTheBlocksOwnScoresAndKeepsTheBaselines) {
+  const ReviewState state = ScoredFixture(ScoringVariant::kOwnScores);
+  EXPECT_EQ(state.exam.blocks[1].scores.code, "R  F ");
+  EXPECT_EQ(state.exam.blocks[2].scores.code, "    A");  // its own z of -2.67
+  EXPECT_EQ(state.scores.simple_baseline, 0);
+  EXPECT_EQ(state.scores.choice_baseline, 0);
+}
+
+TEST_F(Scoring, NormTableFollowsTheBandsAndTheCptRule) {
+  SyntheticNorms norms = ThreeTaskNorms();
+  norms.entries[{3, 3, 1, 2}] = {42, 20, 2};
+  norms.limits[{3, 3}] = {1, 30};
+  norms.entries[{5, 3, 1, 2}] = {42, 20, 2};
+  const std::string path = WriteNorms(norms);
+  const NormTable cpt = LoadNormTable(path, "34", "16", true);
+  const NormCell& task3 = cpt.At(3, kTruePositives);
+  EXPECT_EQ(task3.mean, 40);
+  EXPECT_EQ(task3.sd, 4);
+  EXPECT_EQ(task3.ceiling, 60);
+  EXPECT_EQ(task3.floor, 1);
+  EXPECT_EQ(task3.sample_size, 42);
+  EXPECT_EQ(cpt.At(5, kTruePositives).mean, 20);  // not a CPT task
+  EXPECT_EQ(cpt.At(3, kMeanRt).mean, 400);        // not a CPT measure
+  EXPECT_EQ(LoadNormTable(path, "34", "16", false).At(3, kTruePositives).mean, 20);
+
+  // Age 20 / 12 years picks band (0, 1), whose entry is empty here.
+  const NormTable young = LoadNormTable(path, "20", "12", false);
+  EXPECT_EQ(young.age_band, 0);
+  EXPECT_EQ(young.education_band, 1);
+  EXPECT_EQ(young.At(1, kMeanRt).sd, 0);
+  EXPECT_EQ(young.tasks_in_file, 11);
+  EXPECT_EQ(young.At(12, kMeanRt).mean, 0);  // beyond the file's tasks
+  const NormSample sample = DescribeNormSample(young);
+  EXPECT_EQ(sample.lowest_age, 25);  // whole sample 18-80, below 25 gives 25-54
+  EXPECT_EQ(sample.highest_age, 54);
+  EXPECT_EQ(sample.education_label, 0);
+}
+
+TEST_F(Scoring, GroupNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NORM95 MALES", "NORM95/3"}, {"ABCDEFGHIJKL", "/3"}, {" LEADING", "/3"}, {"X Y", "X/3"}};
+  for (auto [label, name] : cases) {
+    SyntheticNorms norms;
+    norms.label = label;
+    norms.tasks = 1;
+    EXPECT_EQ(LoadNormTable(WriteNorms(norms), "30", "12", false).group_name, name) << label;
+  }
+}
+
+TEST_F(Scoring, AMissingOrEmptyNormsFileStopsAndIsNeverCreated) {
+  const std::string missing = (dir_ / "NONE.BIN").string();
+  try {
+    LoadNormTable(missing, "34", "16", false);
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Error(), "File not found");
+    EXPECT_NE(error.Subject().find("NONE.BIN"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  const std::string empty = (dir_ / "EMPTY.BIN").string();
+  std::ofstream(empty, std::ios::binary).close();
+  try {
+    LoadNormTable(empty, "34", "16", false);
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Error(), "Input past end of file");
+  }
+}
+
+// The cases of single measures: a block of task 3 with only its line 3.
+TEST(ScoreTaskBlock, SingleMeasureCases) {
+  struct Case {
+    const char* what;
+    int measure;
+    std::string field;
+    float mean, sd, screening;
+    float z, t_score;
+    char code;
+  };
+  const Case cases[] = {
+      {"slower than the norm", kMeanRt, "    300", 250, 50, -1.0f, -1.0f, 40, ' '},
+      {"much slower", kMeanRt, "    360", 250, 50, -2.2f, -2.2f, 28, 'C'},
+      {"much slower, screening not low", kMeanRt, "    360", 250, 50, -1.0f, -2.2f, 28, ' '},
+      {"missing", kMeanRt, "       ", 250, 50, -9, 5.0f, 100, 'C'},
+      {"no norm entry", kMeanRt, "    360", 0, 0, 0, 0, 50, ' '},
+      {"few true positives", kTruePositives, " 12", 20, 3, 0, -2.6667f, 23, 'T'},
+      {"true positives just in range", kTruePositives, " 14", 20, 3, 0, -2.0f, 30, ' '},
+      {"many false positives", kFalsePositives, "  9", 2, 3, 0, -2.3333f, 27, 'F'},
+      {"range", kRange, " 300", 100, 50, -4.0f, -4.0f, 10, 'R'},
+  };
+  const int columns[] = {0, 46, 51, 59, 67, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReviewState state;
+    TaskBlock block;
+    block.task_number = 3;
+    block.line_count = 3;
+    block.lines[2] = testing::Put(std::string(18, ' '), columns[c.measure], c.field);
+    state.exam.blocks.push_back(block);
+    state.norms.cells[3][c.measure] = {0, 100, 40, c.mean, c.sd};
+    state.exam.screening_z[c.measure][3] = c.screening;
+    ScoreTaskBlock(state, 1);
+    const BlockScores& s = state.exam.blocks[0].scores;
+    EXPECT_NEAR(s.z[c.measure], c.z, 1e-4);
+    EXPECT_EQ(s.t_score[c.measure], c.t_score);
+    EXPECT_EQ(s.code[c.measure - 1], c.code);
+  }
+}
+
+TEST(ScoreTaskBlock, OutOfRangeCountsAreMarkedUnlessTheTaskIsCustom) {
+  for (int custom : {0, 25}) {
+    ReviewState state;
+    TaskBlock block;
+    block.task_number = 3;
+    block.custom_task_number = custom;
+    block.line_count = 3;
+    block.lines[2] = testing::Put(testing::Put(std::string(18, ' '), 59, " 12"), 67, "  9");
+    state.exam.blocks.push_back(block);
+    state.norms.cells[3][kTruePositives] = {0, 100, 40, 20, 3};
+    state.norms.cells[3][kFalsePositives] = {0, 100, 40, 2, 3};
+    ScoreTaskBlock(state, 1);
+    const BlockScores& s = state.exam.blocks[0].scores;
+    EXPECT_EQ(s.tp_text, custom ? "  12 " : "< 12>");
+    EXPECT_EQ(s.fp_text, custom ? "   9 " : "<  9>");
+    EXPECT_EQ(s.tp_lower, 14);
+    EXPECT_EQ(s.fp_upper, 8);
+  }
+}
+
+TEST(ScoreTaskBlock, RepeatsOfTasksSevenAndEightAreShownWithThem) {
+  ReviewState state;
+  for (int t : {12, 13, 2}) {
+    TaskBlock block;
+    block.task_number = t;
+    state.exam.blocks.push_back(block);
+  }
+  for (int b = 1; b <= 3; ++b) ScoreTaskBlock(state, b);
+  EXPECT_EQ(state.scores.shown[7], 7);
+  EXPECT_EQ(state.scores.shown[8], 8);
+  EXPECT_EQ(state.scores.shown[12], 0);
+  EXPECT_EQ(state.scores.shown[13], 0);
+  EXPECT_EQ(state.scores.shown[2], 2);
+}
+
+TEST(SummarizeExam, FollowUpVerdicts) {
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<int, int, float>> z;  // measure, task, z
+    bool follow_up;
+  };
+  const Case cases[] = {
+      {"nothing low", {}, false},
+      {"one slowed simple run", {{2, 6, -2.5f}}, false},
+      {"slowed simple run and poor A'", {{2, 6, -2.5f}, {5, 4, -2.1f}}, true},
+      {"poor A' on two tasks", {{5, 4, -2.1f}, {5, 5, -2.3f}}, true},
+      {"one task slow and inaccurate", {{2, 4, -2.5f}, {5, 4, -2.5f}}, false},
+      {"slowed simple and choice", {{2, 10, -2.0f}, {2, 9, -2.0f}}, true},
+      {"just above the limit", {{2, 10, -1.99f}, {2, 9, -2.0f}}, false},
+      {"memory A' is not judged", {{2, 6, -2.5f}, {5, 11, -4.0f}}, false},
+      {"repeats 12 and 13 are not judged", {{2, 6, -2.5f}, {2, 12, -4.0f}, {5, 13, -4.0f}}, false},
+      {"one very slow task and a poor A' elsewhere", {{2, 6, -3.5f}, {5, 7, -2.0f}}, true},
+  };
+  for (const Case& c : cases) {
+    ExamRecord exam;
+    for (auto [m, t, z] : c.z) exam.screening_z[m][t] = z;
+    EXPECT_EQ(SummarizeExam(exam), c.follow_up) << c.what;
+    EXPECT_EQ(exam.screening_z[kAPrime][11], 0);
+    EXPECT_EQ(exam.screening_z[kMeanRt][12], 0);
+  }
+}
+
+TEST(ZToPercentile, KnownPoints) {
+  const std::pair<float, int> cases[] = {{0, 50},  {-1, 16},   {1, 84},   {1.5f, 93}, {-2, 2},
+                                         {-7, 1},  {7, 99},    {-6, 1},   {6, 99},    {-0.6f, 27},
+                                         {2.5f, 99}, {-2.5f, 1}, {0.01f, 50}, {-9, 1}};
+  for (auto [z, percentile] : cases) EXPECT_EQ(ZToPercentile(z), percentile) << z;
+}
+
+TEST(ReadResultsFile, RunsTheExamSummary) {
+  ReviewState state;
+  state.norms.cells[6][kMeanRt] = {0, 0, 40, 250, 50};
+  state.norms.cells[10][kMeanRt] = {0, 0, 40, 250, 50};
+  const std::string path =
+      (fs::temp_directory_path() / ("review_summary_" + std::to_string(::getpid()) + ".DAT")).string();
+  std::ofstream(path, std::ios::binary) << FixtureHead() + SimpleBlock(6, {400}, "  10", " 400.00") +
+                                               SimpleBlock(10, {400}, "  10", " 400.00") + kClosingLine;
+  ReadResultsFile(state, path);
+  fs::remove(path);
+  // Both slowed simple runs count once (I1 = 1): no follow-up.
+  EXPECT_FLOAT_EQ(state.exam.screening_z[kMeanRt][6], -3.0f);
+  EXPECT_FALSE(state.scores.follow_up);
+}
+
+}  // namespace
+}  // namespace velkor::review

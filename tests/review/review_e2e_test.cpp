@@ -1,0 +1,208 @@
+// review driven headless: the three start modes, the hand-over at the end,
+// and the ways a run stops on missing or damaged files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/review/norms_fixture.hpp"
+#include "tests/review/results_text.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace velkor::testing {
+namespace {
+
+using review::testing::FixtureText;
+
+struct Review {
+  std::vector<std::string> args = {};
+  std::string keys = {};
+  std::map<std::string, std::string> files = {};
+  bool with_norms = true;
+  std::string fixture = FixturePath("review/fixtures/session");
+};
+
+RunResult RunReview(Review review) {
+  RunOptions options;
+  options.program = "review";
+  options.args = std::move(review.args);
+  options.keys = std::move(review.keys);
+  options.fixture = review.fixture;
+  options.files = std::move(review.files);
+  if (review.with_norms) options.files["NORMS.BIN"] = review::testing::ThreeTaskNorms().Bytes();
+  options.env["VELKOR_EXEC"] = "print";
+  return RunProgram(options);
+}
+
+// The screen on which the key `reason` was pressed.
+std::vector<std::string> ScreenBefore(const RunResult& run, const std::string& reason) {
+  for (const auto& screen : run.Screens())
+    if (screen.reason == reason) return screen.lines;
+  ADD_FAILURE() << "no screen before " << reason << "\n" << run.transcript;
+  return std::vector<std::string>(25);
+}
+
+// The age text is the 3 columns of the results file, or the field of the
+// state file after a session.
+void ExpectFixtureScores(const std::vector<std::string>& lines, const std::string& age = "34") {
+  EXPECT_EQ(lines[1], "Subject #00042 1   Age " + age + "  Educ 16  Date of testing: 22 Dec 2026");
+  EXPECT_EQ(lines[2], "Test version: CONTROL.RT   Norms: NORM95/3");
+  EXPECT_EQ(lines[6], " 1 Simple RT 1 - Dominant Han    70     280  -0.60   27  44");
+  EXPECT_EQ(lines[7], " 2 Choice Reaction Time - Dig   700     425  -0.62   27  44   5   1  0.869 R  F");
+  EXPECT_EQ(lines[8], " 3 Recognition Memory                                         4   2  0.792");
+}
+
+std::string DemonstrationFixture() {
+  std::string text = FixtureText("three_tasks.DAT");
+  text.replace(text.find(" 12   1.00"), 3, " -1");
+  return text;
+}
+
+TEST(ReviewStart, WithoutArgumentItReviewsTheSessionJustFinishedAndHandsOverToLineOne) {
+  // The state file names 00042-1.dat; examiner wrote RTDATA\00042-1.DAT.
+  auto run = RunReview({.keys = "key R\n"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectFixtureScores(ScreenBefore(run, "key R"));
+  EXPECT_EQ(run.out, "next: velkor\n");
+}
+
+TEST(ReviewStart, EscEndsWithoutHandingOver) {
+  auto run = RunReview({.keys = "key Enter\nkey Esc\n"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(ReviewStart, DemonstrationDataHandsOverToTheDemonstrationProgram) {
+  auto run = RunReview({.keys = "key R\n", .files = {{"RTDATA/00042-1.DAT", DemonstrationFixture()}}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ScreenBefore(run, "key R")[0].substr(0, 42), "ZANDRELL (Velkor) - DEMONSTRATION DATA SET");
+  EXPECT_EQ(run.out, "next: EXAMDEMO\n");
+}
+
+TEST(ReviewStart, TailsWithASlashOtherThanSlashIStartWithoutArgument) {
+  for (std::string tail : {"/I ", "/X"}) {
+    auto run = RunReview({.args = {tail}, .keys = "key R\n"});
+    ASSERT_EQ(run.status, 0) << tail << run.err;
+    EXPECT_EQ(run.out, "next: velkor\n") << tail;
+  }
+}
+
+TEST(ReviewStart, ANamedFileIsReviewedAndNothingRunsAfterIt) {
+  const std::string fixture = FixtureText("three_tasks.DAT");
+  const Review cases[] = {
+      {.args = {"00042-1.dat"}, .keys = "key R\n", .files = {{"00042-1.DAT", fixture}}},
+      {.args = {"RTDATA\\00042-1.DAT"}, .keys = "key R\n"},
+      // A prefix that only one file has.
+      {.args = {"0004"}, .keys = "key R\n", .files = {{"00042-1.DAT", fixture}}},
+  };
+  for (const Review& review : cases) {
+    SCOPED_TRACE(review.args[0]);
+    auto run = RunReview(review);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectFixtureScores(ScreenBefore(run, "key R"), "34 ");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(ReviewPicker, APrefixOfSeveralFilesListsJustThoseAndHandsOverToLineTwo) {
+  const std::string fixture = FixtureText("three_tasks.DAT");
+  auto run = RunReview({.args = {"00042"},
+                  .keys = "key Down\nkey Enter\nkey R\n",
+                  .files = {{"00042-1.DAT", fixture},
+                            {"00042-2.DAT", DemonstrationFixture()},
+                            {"00043-1.DAT", fixture}}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto list = ScreenBefore(run, "key Enter");
+  EXPECT_EQ(list[2], "    ZANDRELL - REVIEW RESULTS");
+  EXPECT_EQ(list[3], "    Results files whose names begin with 00042");
+  EXPECT_EQ(list[6], "      2 file(s) found");
+  // Filled column by column, 7 names to a column.
+  EXPECT_EQ(list[9], "     │ 00042-1.DAT" + std::string(58, ' ') + "│");
+  EXPECT_EQ(list[10], "     │ 00042-2.DAT" + std::string(58, ' ') + "│");
+  EXPECT_EQ(list[18], "      Filename : 00042-2.DAT");
+  EXPECT_EQ(list[23], "    Use cursor keys to select file then press <ENTER>, else <Esc> to Quit");
+  // The second one holds demonstration data.
+  EXPECT_EQ(ScreenBefore(run, "key R")[0].substr(0, 42), "ZANDRELL (Velkor) - DEMONSTRATION DATA SET");
+  EXPECT_EQ(run.out, "next: review\n");
+}
+
+TEST(ReviewPicker, ThirtySixFilesScrollAColumnAtATime) {
+  const std::string fixture = FixtureText("three_tasks.DAT");
+  std::map<std::string, std::string> files;
+  for (int i = 1; i <= 36; ++i) files["100" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT"] = fixture;
+  // Right four times reaches 29, Down four times 33, Right stops at 36.
+  auto run = RunReview({.args = {"/i"},
+                  .keys = "key Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Down\nkey Down\n"
+                          "key Down\nkey Right\nkey Enter\nkey Esc\n",
+                  .files = files});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto first = ScreenBefore(run, "key Right");
+  EXPECT_EQ(first[6], "      36 file(s) found");
+  EXPECT_EQ(first[8], "     ┌" + [] { std::string s; for (int i = 0; i < 70; ++i) s += "─"; return s; }() + "┐");
+  EXPECT_EQ(first[9].rfind("     │ 10001.DAT     10008.DAT", 0), 0u) << first[9];
+  EXPECT_EQ(first[15].rfind("     │ 10007.DAT     10014.DAT", 0), 0u) << first[15];
+  EXPECT_NE(first[15].find("10035.DAT"), std::string::npos);
+  const auto last = ScreenBefore(run, "key Enter");
+  EXPECT_EQ(last[18], "      Filename : 10036.DAT");
+  // Scrolled by one column: 10008 heads the first column, 10036 is in sight.
+  EXPECT_EQ(last[9].rfind("     │ 10008.DAT     10015.DAT", 0), 0u) << last[9];
+  EXPECT_NE(last[9].find("10036.DAT"), std::string::npos);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(ReviewPicker, EscInTheListEndsTheRun) {
+  auto run = RunReview({.args = {"/I"}, .keys = "key Esc\n", .files = {{"00042-1.DAT", FixtureText("three_tasks.DAT")}}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.LastScreen().lines[23], "    Review of RT exam results aborted by user");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(ReviewPicker, APrefixThatMatchesNothingSaysSo) {
+  auto run = RunReview({.args = {"9999"}, .keys = "key a\n"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = ScreenBefore(run, "key a");
+  EXPECT_EQ(lines[3], "    Results files whose names begin with 9999");
+  EXPECT_EQ(lines[6], "      No RT files found in this directory");
+  EXPECT_EQ(lines[8], "      Press any key to quit ...");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(ReviewFailures, MissingAndDamagedFilesStopWithTheirMessage) {
+  std::string thirty_one = review::testing::FixtureHead();
+  for (int i = 0; i < 31; ++i) thirty_one += review::testing::SimpleBlock(1 + i % 2 * 5, {250}, "  10", " 250.00");
+  std::string heads_only = FixtureText("three_tasks.DAT");
+  heads_only = heads_only.substr(0, heads_only.find("00042 1    1 T"));
+  struct Case {
+    const char* what;
+    Review review;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no norms file", {.keys = "key R\n", .with_norms = false}, "File not found: NORMS.BIN"},
+      {"no state file", {.keys = "key R\n", .files = {{"rt.cnf", "velkor\r\nreview\r\nNOSUCH.RT\r\nNORMS.BIN\r\n"}}},
+       "File not found: NOSUCH.RT"},
+      {"no rt.cnf", {.keys = "key R\n", .fixture = ""}, "File not found: rt.cnf"},
+      {"no results file", {.args = {"GONE.DAT"}, .keys = "key R\n"}, "File not found: GONE.DAT"},
+      {"31 task blocks", {.keys = "key R\n", .files = {{"RTDATA/00042-1.DAT", thirty_one}}},
+       "More than 30 task blocks: RTDATA\\00042-1.dat, line 99"},
+      {"nothing but information lines", {.args = {"X.DAT"}, .keys = "key R\n", .files = {{"X.DAT", heads_only}}},
+       "Input past end of file: X.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = RunReview(c.review);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.LastScreen().lines[0], c.message);
+    EXPECT_EQ(run.out, "");
+  }
+  auto run = RunReview({.keys = "key R\n", .with_norms = false});
+  EXPECT_FALSE(run.Has("NORMS.BIN"));
+}
+
+TEST(ReviewFailures, AKeyScriptThatRunsOutEndsWithStatusThree) {
+  auto run = RunReview({.keys = ""});
+  EXPECT_EQ(run.status, 3);
+}
+
+}  // namespace
+}  // namespace velkor::testing
