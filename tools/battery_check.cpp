@@ -388,7 +388,7 @@ void ControlChecker::Run() {
       }
     }
   } catch (const FatalError& e) {
-    Problem(reader.LineNumber(), std::string("the file cannot be read on: ") + e.what());
+    Problem(reader.LineNumber(), "the file cannot be read on: " + e.Error());
   }
 }
 
@@ -430,7 +430,7 @@ std::vector<std::string> CheckBatteryText(const std::string& dir, const std::str
                            required + " (it is " + marker + ")");
     }
   } catch (const FatalError& e) {
-    problems.push_back(name + ": " + e.what() + " before its 33 lines");
+    problems.push_back(name + ": " + e.Error() + " before its 33 lines");
     return problems;
   }
   for (int line = 1; line <= 33; ++line) {
