@@ -242,6 +242,9 @@ std::string StarText(float z) {
 
 bool AskToRetry(Report& r, const std::string& message) {
   TextScreen& screen = r.pc.Text();
+  // The row still holds the longer "Sending output" line.
+  screen.Locate(8, 1);
+  screen.Print(std::string(77, ' '));
   screen.Locate(8, 1);
   screen.PrintLine(message);
   r.pc.Sound().Beep();
