@@ -316,7 +316,8 @@ bool Commit(Report& r, const std::function<void()>& write) {
       write();
       return true;
     } catch (const FatalError& error) {
-      if (!AskToRetry(r, std::string(error.what()) + " ...")) return false;
+      const std::string what = error.Subject().empty() ? error.Error() : "Cannot write " + error.Subject() + ": " + error.Error();
+      if (!AskToRetry(r, what + " ...")) return false;
     }
   }
 }
