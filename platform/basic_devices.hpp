@@ -28,10 +28,15 @@ class LoggedSpeaker final : public Speaker {
 
 class FrameDisplay final : public Display {
  public:
-  // `present` brings the real screen up to date (nothing for headless runs).
-  FrameDisplay(Clock& clock, std::function<void()> present = {})
-      : clock_(clock), present_(std::move(present)) {}
+  // `present` brings the real screen up to date (nothing for headless runs);
+  // `onset` is told of each stimulus onset (the headless frame recorder).
+  FrameDisplay(Clock& clock, std::function<void()> present = {}, std::function<void()> onset = {})
+      : clock_(clock), present_(std::move(present)), onset_(std::move(onset)) {}
   void WaitRetraceStart() override;
+  void MarkStimulusOnset() override {
+    Present();
+    if (onset_) onset_();
+  }
   bool ProbeEgaMode() override { return true; }
   void Present() override {
     if (present_) present_();
@@ -40,6 +45,7 @@ class FrameDisplay final : public Display {
  private:
   Clock& clock_;
   std::function<void()> present_;
+  std::function<void()> onset_;
 };
 
 }  // namespace velkor

@@ -82,7 +82,13 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
       }
       script = std::move(std::get<std::vector<ScriptKey>>(parsed));
     }
-    return std::make_unique<HeadlessPc>(std::move(settings), std::move(script));
+    std::string frames = Env("VELKOR_FRAMES");
+    if (!frames.empty()) {
+      std::string problem = PrepareFrameFolder(frames);
+      if (!problem.empty())
+        BadSetting(program, "VELKOR_FRAMES: cannot use " + frames + ": " + problem);
+    }
+    return std::make_unique<HeadlessPc>(std::move(settings), std::move(script), frames);
   }
   try {
     return std::make_unique<TerminalPc>(std::move(settings));

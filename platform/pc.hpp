@@ -7,10 +7,12 @@
 // which restore the host terminal and write the last transcript screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,105 @@ class TextScreen {
   virtual std::vector<std::string> DumpLines() const = 0;
 };
 
+// ---------------------------------------------------------------- graphics
+
+// The 320x200 four-colour surface of the graphics mode: 2 bits per pixel,
+// x 0-319 from the left, y 0-199 from the top, one page. It is what the
+// screen shows while the text screen is in 40-column graphics mode; text
+// printed then is drawn into it too, in the 8x8 cells of the 40x25 grid and
+// the text colour (0-3), while the text cells keep the characters.
+//
+// Colours are 0 (the background) to 3; a larger colour is drawn as 3, a
+// negative one as 0. Points, lines, boxes and macro strokes are clipped to
+// the surface; a picture must lie wholly on it or nothing is drawn.
+// Background, palette and colour burst stay as set across mode changes.
+inline constexpr int kGraphicsWidth = 320;
+inline constexpr int kGraphicsHeight = 200;
+
+enum class BoxStyle { Outline, Filled };
+
+// What became of a picture given to XorPicture (or CheckPicture).
+enum class PictureStatus {
+  Drawn,      // drawn (a picture of no width or height draws nothing)
+  OffScreen,  // it would not lie wholly on the surface
+  TooShort,   // it has fewer words than its width and height call for
+};
+// A short English description of a status, for error reports.
+std::string_view DescribePictureStatus(PictureStatus status);
+
+// The outcome of a line-drawing macro: `ok`, or where (0-based offset into
+// the macro) and why it stopped. What was drawn before that point stays.
+struct MacroStatus {
+  bool ok = true;
+  size_t offset = 0;
+  std::string problem;
+};
+
+class Graphics {
+ public:
+  virtual ~Graphics() = default;
+
+  // The colour shown for colour 0: one of the 16 text colours, 0-15.
+  virtual void SetBackground(int colour) = 0;
+  virtual int Background() const = 0;
+  // Palette 0 gives colours 1-3 as green, red, yellow; palette 1 (the
+  // start) as cyan, magenta, white. With colour burst off (on at the start)
+  // they are cyan, red, white whatever the palette.
+  virtual void SetPalette(int palette) = 0;
+  virtual int Palette() const = 0;
+  virtual void SetColourBurst(bool on) = 0;
+  virtual bool ColourBurst() const = 0;
+  // The text colours (0-15) shown for colours 0-3 just now.
+  virtual std::array<int, 4> ShownColours() const = 0;
+
+  // Every pixel to colour 0 and the pen to the centre (160, 100). Setting a
+  // mode and clearing the text screen in graphics mode do the same.
+  virtual void Clear() = 0;
+  // The colour of a pixel; 0 off the surface.
+  virtual int PixelAt(int x, int y) const = 0;
+
+  // Combines a picture in the old bitmap layout with the surface by
+  // exclusive-or, its top-left corner at (x, y): word 0 is the width in bits
+  // (2 per pixel), word 1 the height in rows, then the rows from the top,
+  // each a whole number of bytes, 4 pixels a byte with the leftmost in the
+  // two high bits; the bytes lie in the words low byte first, as they lay
+  // in memory. Drawing the same picture at the same place again restores
+  // the surface exactly. Anything but Drawn leaves the surface untouched.
+  virtual PictureStatus XorPicture(int x, int y, std::span<const uint16_t> words) = 0;
+
+  // Each leaves the pen on its last point: the point, the line's second end,
+  // the box's second corner. End points and corners are drawn.
+  virtual void Point(int x, int y, int colour) = 0;
+  virtual void Line(int x1, int y1, int x2, int y2, int colour) = 0;
+  // A line from the pen.
+  virtual void LineTo(int x, int y, int colour) = 0;
+  virtual void Box(int x1, int y1, int x2, int y2, int colour, BoxStyle style) = 0;
+  // The pen may stand off the surface (a blank move to (2, 200)).
+  virtual int PenX() const = 0;
+  virtual int PenY() const = 0;
+
+  // The old line-drawing macro language, as far as the frame animations use
+  // it (letters in either case; blanks and ';' between commands are
+  // skipped):
+  //   C n          colour of the strokes that follow (kept between calls;
+  //                3 at the start)
+  //   U D L R n    a stroke of n pixels (1 when n is left out) up, down,
+  //                left, right from the pen, both ends drawn
+  //   E F G H n    the same diagonally: up-right, down-right, down-left,
+  //                up-left (n pixels across and n down or up)
+  //   M x,y        a stroke to (x, y); with a sign on x (M+3,-2) both are
+  //                relative to the pen
+  //   B ...        before a stroke or M: move without drawing ("BM2,200")
+  //   N ...        before a stroke or M: draw, then put the pen back
+  // Anything else stops the macro with a MacroStatus that says where.
+  virtual MacroStatus Draw(std::string_view macro) = 0;
+};
+
+// Whether a picture would lie wholly on the surface at (x, y) and holds the
+// words its width and height call for; XorPicture draws exactly when this
+// gives Drawn.
+PictureStatus CheckPicture(int x, int y, std::span<const uint16_t> words);
+
 // ---------------------------------------------------------------- keyboard
 
 // Keys are the old key strings: one character, or character 0 followed by the
@@ -147,13 +248,17 @@ class Clock {
 
 // ---------------------------------------------------------------- display
 
-// What the screen hardware does besides the text cells: presentation, the
-// retrace, the graphics probe. The 320x200 surface joins this later.
+// What the screen hardware does besides the text cells and the graphics
+// surface: presentation, the retrace, the graphics probe.
 class Display {
  public:
   virtual ~Display() = default;
   // Returns at the start of the next display frame (1/70 s frames).
   virtual void WaitRetraceStart() = 0;
+  // Called right after a stimulus has been drawn at its onset (just after
+  // the retrace wait): the terminal shows it at once, a headless run with
+  // VELKOR_FRAMES writes a frame.
+  virtual void MarkStimulusOnset() {}
   // Whether the 640x350 16-colour mode could be set.
   virtual bool ProbeEgaMode() = 0;
   // Brings the real screen up to date with the text cells (a no-op headless).
@@ -207,6 +312,7 @@ class Pc {
  public:
   virtual ~Pc() = default;
   virtual TextScreen& Text() = 0;
+  virtual Graphics& Gfx() = 0;
   virtual Keyboard& Keys() = 0;
   virtual Clock& Time() = 0;
   virtual Display& Screen() = 0;

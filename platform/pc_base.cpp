@@ -35,7 +35,9 @@ PcBase::PcBase(PcSettings settings)
       clock_(std::move(settings.clock)),
       printer_(std::move(settings.printer_target)),
       transcript_(settings.transcript_path),
-      exec_(settings.exec) {}
+      exec_(settings.exec) {
+  text_.AttachGraphics(&graphics_);
+}
 
 PcBase::~PcBase() = default;
 

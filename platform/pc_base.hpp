@@ -1,5 +1,6 @@
-// What every backend shares: the text cells, the clock, the printer, the
-// host services, the transcript, and the ways out (exit and hand-over).
+// What every backend shares: the text cells, the graphics surface, the
+// clock, the printer, the host services, the transcript, and the ways out
+// (exit and hand-over).
 // A backend adds its keyboard, display and speaker.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
+#include "platform/graphics_surface.hpp"
 #include "platform/pc.hpp"
 #include "platform/printer.hpp"
 #include "platform/text_screen_memory.hpp"
@@ -43,6 +45,7 @@ class PcBase : public Pc {
   ~PcBase() override;
 
   TextScreen& Text() override { return text_; }
+  Graphics& Gfx() override { return graphics_; }
   Clock& Time() override { return *clock_; }
   Printer& Print() override { return printer_; }
   Host& System() override { return host_; }
@@ -50,6 +53,7 @@ class PcBase : public Pc {
   std::string HandOver(const std::string& program, const std::vector<std::string>& args) override;
 
   TextScreenMemory& Cells() { return text_; }
+  GraphicsSurface& Surface() { return graphics_; }
   Transcript& Log() { return transcript_; }
   const std::string& ProgramName() const { return program_; }
 
@@ -61,6 +65,7 @@ class PcBase : public Pc {
 
  private:
   std::string program_;
+  GraphicsSurface graphics_;  // before text_, which draws into it
   TextScreenMemory text_;
   std::unique_ptr<Clock> clock_;
   ConfiguredPrinter printer_;

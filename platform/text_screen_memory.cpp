@@ -24,6 +24,7 @@ void TextScreenMemory::SetMode(int columns, bool graphics) {
   for (auto& page : pages_) page.fill(Cell{' ', attr_});
   active_ = visible_ = 0;
   row_ = column_ = 1;
+  if (graphics_target_) graphics_target_->ClearPixels();
   ++generation_;
 }
 
@@ -40,6 +41,7 @@ void TextScreenMemory::Color(int foreground, int background) {
 void TextScreenMemory::Cls() {
   pages_[active_].fill(Cell{' ', attr_});
   row_ = column_ = 1;
+  if (DrawsPixels(active_)) graphics_target_->ClearPixels();
   ++generation_;
 }
 
@@ -65,6 +67,7 @@ void TextScreenMemory::ScrollUp() {
   std::copy(page.begin() + kMaxColumns, page.begin() + kRows * kMaxColumns, page.begin());
   std::fill(page.begin() + (kRows - 1) * kMaxColumns, page.begin() + kRows * kMaxColumns,
             Cell{' ', attr_});
+  if (DrawsPixels(active_)) graphics_target_->ScrollTextUp();
 }
 
 void TextScreenMemory::NewLine() {
@@ -81,6 +84,7 @@ void TextScreenMemory::Print(std::string_view text) {
   for (char c : text) {
     if (column_ > columns_) NewLine();
     At(active_, row_, column_) = Cell{static_cast<uint8_t>(c), attr_};
+    if (DrawsPixels(active_)) graphics_target_->DrawCell(row_, column_, At(active_, row_, column_));
     ++column_;
   }
   // A full line leaves the cursor past the last column; the wrap happens with
@@ -93,6 +97,7 @@ void TextScreenMemory::PutCell(int page, int row, int column, Cell cell) {
       column > columns_)
     return;
   At(page, row, column) = cell;
+  if (DrawsPixels(page)) graphics_target_->DrawCell(row, column, cell);
   ++generation_;
 }
 

@@ -10,6 +10,18 @@
 
 namespace velkor {
 
+// Where the text screen draws its characters as pixels while it is in
+// 40-column graphics mode (page 0 only, the one page of that mode).
+class GraphicsTextTarget {
+ public:
+  virtual ~GraphicsTextTarget() = default;
+  virtual void DrawCell(int row, int column, Cell cell) = 0;
+  // The text rows moved up by one, the last row blank.
+  virtual void ScrollTextUp() = 0;
+  // Every pixel to colour 0 (a mode set, or a clear screen in graphics mode).
+  virtual void ClearPixels() = 0;
+};
+
 class TextScreenMemory final : public TextScreen {
  public:
   TextScreenMemory();
@@ -40,12 +52,17 @@ class TextScreenMemory final : public TextScreen {
   // Grows with every change that can alter what is shown, so a backend can
   // tell cheaply whether it must redraw.
   uint64_t Generation() const { return generation_; }
+  // The surface that shows the text in graphics mode (none: no pixels).
+  void AttachGraphics(GraphicsTextTarget* target) { graphics_target_ = target; }
 
  private:
   static constexpr int kMaxColumns = 80;
   using Page = std::array<Cell, kRows * kMaxColumns>;
   Cell& At(int page, int row, int column);
   void ScrollUp();
+  bool DrawsPixels(int page) const {
+    return graphics_target_ != nullptr && graphics_ && columns_ == 40 && page == 0;
+  }
 
   std::array<Page, kPages> pages_{};
   int columns_ = 80;
@@ -56,6 +73,7 @@ class TextScreenMemory final : public TextScreen {
   int cursor_start_ = 6, cursor_end_ = 7;
   bool cursor_visible_ = true;
   uint64_t generation_ = 0;
+  GraphicsTextTarget* graphics_target_ = nullptr;
 };
 
 // Attribute byte for the programs' colour numbers (foreground 0-31 with 16+

@@ -1,8 +1,10 @@
 // The headless machine: no real screen, keyboard or sound. Keys come from
-// the key script, the screen and the sounds go to the transcript.
+// the key script, the screen and the sounds go to the transcript, the
+// graphics screen to PNG frames when VELKOR_FRAMES asks for them.
 #pragma once
 
 #include "platform/basic_devices.hpp"
+#include "platform/graphics_frames.hpp"
 #include "platform/key_script.hpp"
 #include "platform/pc_base.hpp"
 #include "platform/script_keyboard.hpp"
@@ -11,18 +13,23 @@ namespace velkor {
 
 class HeadlessPc final : public PcBase {
  public:
-  HeadlessPc(PcSettings settings, std::vector<ScriptKey> script)
+  // `frames_folder`: where the graphics frames go (VELKOR_FRAMES), or empty.
+  HeadlessPc(PcSettings settings, std::vector<ScriptKey> script, std::string frames_folder = {})
       : PcBase(std::move(settings)),
         keyboard_(Time(), std::move(script), Cells(), Log()),
-        display_(Time()),
+        frames_(Cells(), Surface(), std::move(frames_folder)),
+        watched_keys_(keyboard_, frames_),
+        display_(Time(), {}, [this] { frames_.StimulusOnset(); }),
         speaker_(Time(), Log()) {}
-  Keyboard& Keys() override { return keyboard_; }
+  Keyboard& Keys() override { return watched_keys_; }
   Display& Screen() override { return display_; }
   Speaker& Sound() override { return speaker_; }
   std::string BackendName() const override { return "headless"; }
 
  private:
   ScriptKeyboard keyboard_;
+  FrameRecorder frames_;
+  FrameWatchingKeyboard watched_keys_;
   FrameDisplay display_;
   LoggedSpeaker speaker_;
 };

@@ -196,6 +196,27 @@ void TerminalPc::Write(const std::string& bytes) {
 void TerminalPc::Present() {
   if (restored_) return;
   TextScreenMemory& cells = Cells();
+  if (cells.Graphics()) {
+    winsize size{};
+    int columns = 80, rows = kRows;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns = size.ws_col;
+      rows = size.ws_row;
+    }
+    if (!showing_graphics_) {
+      showing_graphics_ = true;
+      graphics_view_.Forget();
+    }
+    std::string out = graphics_view_.Update(Surface(), columns, rows, kColour);
+    if (!out.empty()) Write(out);
+    return;
+  }
+  if (showing_graphics_) {
+    // Back from graphics: the text cells are drawn afresh.
+    showing_graphics_ = false;
+    drawn_.clear();
+    drawn_generation_ = ~0ULL;
+  }
   if (cells.Generation() == drawn_generation_) return;
   drawn_generation_ = cells.Generation();
   int columns = cells.Columns();

@@ -1,5 +1,6 @@
 // The terminal machine: the text screen drawn into a real terminal (UTF-8,
-// 256 colours), keys read from it in raw mode. The terminal is given back
+// 256 colours), or the graphics surface in braille dots while the screen is
+// in graphics mode; keys read from it in raw mode. The terminal is given back
 // as it was on every way out, signals and crashes included.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/basic_devices.hpp"
+#include "platform/graphics_terminal.hpp"
 #include "platform/pc_base.hpp"
 
 namespace velkor {
@@ -70,6 +72,8 @@ class TerminalPc final : public PcBase {
   LoggedSpeaker speaker_;
   std::vector<Cell> drawn_;  // what the terminal shows now
   uint64_t drawn_generation_ = ~0ULL;
+  TerminalGraphicsView graphics_view_;  // what it shows in graphics mode
+  bool showing_graphics_ = false;
   bool restored_ = false;
 };
 

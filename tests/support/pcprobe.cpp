@@ -1,12 +1,15 @@
 // A small program of ours that drives the machine layer the way the real
 // programs do, so that the layer can be tested end to end (and tried by hand
 // in a terminal): `pcprobe keys` shows a screen and names every key pressed
-// until Esc; the other modes each exercise one service.
+// until Esc; `pcprobe graphics WORD` shows the graphics screen with a word
+// picture; the other modes each exercise one service.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "platform/font8x8.hpp"
+#include "platform/graphics_surface.hpp"
 #include "platform/key_names.hpp"
 #include "platform/pc.hpp"
 #include "platform/program_main.hpp"
@@ -61,6 +64,53 @@ int PollTimes(Pc& pc, int count) {
   return 0;
 }
 
+// A word drawn in the 8x8 font, each pixel `scale` x `scale`, as a picture
+// in the old bitmap layout.
+std::vector<uint16_t> WordPicture(const std::string& word, int scale, int colour) {
+  int width = static_cast<int>(word.size()) * 8 * scale, height = 8 * scale;
+  return PackPicture(width, height, [&](int x, int y) {
+    const Glyph& glyph = FontGlyph(static_cast<uint8_t>(word[x / (8 * scale)]));
+    return (glyph[y / scale] & (0x80 >> (x / scale % 8))) ? colour : 0;
+  });
+}
+
+// The graphics screen: a word picture in a frame, drawn and erased by
+// exclusive-or at each key, a spark of the frame animation, a line of text.
+int GraphicsShow(Pc& pc, const std::string& word) {
+  TextScreen& text = pc.Text();
+  Graphics& gfx = pc.Gfx();
+  text.SetCursorShape(7, 7);
+  text.ShowCursor(false);
+  text.SetMode(40, true);
+  gfx.SetBackground(1);
+  gfx.SetPalette(1);
+  text.Cls();
+  text.Color(2, 0);
+  text.Locate(2, 3);
+  text.Print("pcprobe graphics: keys, Esc ends");
+  auto picture = WordPicture(word, 2, 3);
+  int w = picture[0] / 2, h = picture[1];
+  int x = 160 - w / 2, y = 100 - h / 2;
+  gfx.Box(x - 12, y - 12, x + w + 11, y + h + 11, 3, BoxStyle::Outline);
+  gfx.Draw("bm20,180c14u3d3d3u3e3g3f3h3g3e3h3f3");
+  bool shown = false;
+  for (;;) {
+    pc.Screen().WaitRetraceStart();
+    PictureStatus status = gfx.XorPicture(x, y, picture);
+    if (status != PictureStatus::Drawn) {
+      text.Locate(24, 1);
+      text.Print(std::string(DescribePictureStatus(status)).substr(0, 39));
+    }
+    shown = !shown;
+    if (shown) pc.Screen().MarkStimulusOnset();
+    if (pc.Keys().Read() == keys::kEsc) break;
+  }
+  text.SetMode(80, false);
+  text.Color(7, 0);
+  text.PrintLine(shown ? "bye, word shown" : "bye, word erased");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +122,7 @@ int main(int argc, char** argv) {
       [&]() -> int {
         pc->System().BeginCriticalSection();
         if (mode == "keys") return Keys(*pc);
+        if (mode == "graphics") return GraphicsShow(*pc, args.size() > 1 ? args[1] : "HOUSE");
         if (mode == "poll") return PollTimes(*pc, args.size() > 1 ? std::stoi(args[1]) : 1);
         if (mode == "fatal") throw FatalError("File not found", "MISSING.DAT");
         if (mode == "print") {

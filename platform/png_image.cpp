@@ -1,0 +1,70 @@
+#include "platform/png_image.hpp"
+
+#include <png.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace velkor {
+
+std::string EncodeSurfacePng(const GraphicsSurface& surface) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kGraphicsWidth;
+  image.height = kGraphicsHeight;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 4;
+  png_byte colormap[4 * 3];
+  auto shown = surface.ShownColours();
+  for (int i = 0; i < 4; ++i) {
+    Rgb rgb = TextColourRgb(shown[i]);
+    colormap[i * 3] = rgb.r;
+    colormap[i * 3 + 1] = rgb.g;
+    colormap[i * 3 + 2] = rgb.b;
+  }
+  const uint8_t* pixels = surface.Pixels().data();
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap)) {
+    png_image_free(&image);
+    return {};
+  }
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, colormap)) {
+    png_image_free(&image);
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
+std::optional<RgbImage> DecodePng(std::string_view bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  RgbImage result;
+  result.width = static_cast<int>(image.width);
+  result.height = static_cast<int>(image.height);
+  result.pixels.resize(static_cast<size_t>(result.width) * result.height);
+  for (size_t i = 0; i < result.pixels.size(); ++i)
+    result.pixels[i] = Rgb{buffer[i * 3], buffer[i * 3 + 1], buffer[i * 3 + 2]};
+  return result;
+}
+
+std::optional<RgbImage> ReadPngFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return DecodePng(text.str());
+}
+
+}  // namespace velkor
