@@ -3,12 +3,12 @@
 // the fixture, its norms and the page pictures), "review.prn", the
 // printer, the picture of the graph and the files' all-or-nothing rule.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/png_image.hpp"
 #include "tests/review/report_support.hpp"
 
 namespace velkor::testing {
@@ -313,60 +313,28 @@ TEST(PagedReport, AFileThatCannotBeWrittenLeavesTheOldOnesAndOffersTheRetry) {
   for (const auto& [name, bytes] : run.Files()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
-// The picture beside review.txt, read back.
-struct Picture {
-  png_uint_32 width = 0, height = 0;
-  std::vector<std::vector<png_byte>> rows;
-  std::array<int, 3> At(int x, int y) const {
-    const png_byte* p = &rows[y][x * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Picture ReadPng(const std::string& bytes) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    ADD_FAILURE() << "not a PNG: " << image.message;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
-    ADD_FAILURE() << image.message;
-    return picture;
-  }
-  picture.width = image.width;
-  picture.height = image.height;
-  for (png_uint_32 y = 0; y < image.height; ++y)
-    picture.rows.emplace_back(buffer.begin() + y * image.width * 3, buffer.begin() + (y + 1) * image.width * 3);
-  return picture;
-}
-
 TEST(PagedReport, TheGraphPictureBesideTheTextFile) {
   auto run = RunReviewReport({.keys = "key d\nkey Esc\n", .standard = false});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_TRUE(run.Has("review.png"));
-  const Picture picture = ReadPng(run.File("review.png"));
+  const std::optional<RgbImage> picture = DecodePng(run.File("review.png"));
+  ASSERT_TRUE(picture) << "not a PNG";
   // 60 pixels of scale, 40 per block, 20 on the right; 24 + 300 + 70 high.
-  EXPECT_EQ(picture.width, 200u);
-  EXPECT_EQ(picture.height, 394u);
-  if (picture.rows.empty()) return;
-  const std::array<int, 3> white = {255, 255, 255}, rt = {31, 58, 147}, tp = {214, 120, 40};
+  EXPECT_EQ(picture->width, 200);
+  EXPECT_EQ(picture->height, 394);
+  const Rgb white = {255, 255, 255}, rt = {31, 58, 147}, tp = {214, 120, 40};
   // T = 0 is at y 324, 3 pixels per T: RT 44 of block 1 reaches y 192.
-  EXPECT_EQ(picture.At(73, 300), rt);
-  EXPECT_EQ(picture.At(73, 193), rt);
-  EXPECT_EQ(picture.At(73, 188), white);
+  EXPECT_EQ(picture->At(73, 300), rt);
+  EXPECT_EQ(picture->At(73, 193), rt);
+  EXPECT_EQ(picture->At(73, 188), white);
   // TP 40 and 30 of blocks 2 and 3; memory has no RT bar, the simple task no TP.
-  EXPECT_EQ(picture.At(127, 205), tp);
-  EXPECT_EQ(picture.At(127, 200), white);
-  EXPECT_EQ(picture.At(167, 300), tp);
-  EXPECT_EQ(picture.At(153, 300), white);
-  EXPECT_EQ(picture.At(87, 300), white);
+  EXPECT_EQ(picture->At(127, 205), tp);
+  EXPECT_EQ(picture->At(127, 200), white);
+  EXPECT_EQ(picture->At(167, 300), tp);
+  EXPECT_EQ(picture->At(153, 300), white);
+  EXPECT_EQ(picture->At(87, 300), white);
   size_t inked = 0;
-  for (const auto& row : picture.rows)
-    for (size_t i = 0; i + 2 < row.size(); i += 3) inked += row[i] != 255 || row[i + 1] != 255 || row[i + 2] != 255;
+  for (const Rgb& pixel : picture->pixels) inked += pixel == white ? 0 : 1;
   EXPECT_GT(inked, 3000u);
 }
 

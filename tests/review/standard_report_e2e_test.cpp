@@ -4,6 +4,7 @@
 // (tests/review/norms_fixture.hpp) and the row pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,45 @@ TEST(StandardReport, BestAndWorstNotesCountOnlyTheBlocksDone) {
     const Lines& lines = jobs[0];
     EXPECT_EQ(std::count(lines.begin(), lines.end(), kAPrimeNote), c.a_prime_note ? 1 : 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), kRtNote), c.rt_note ? 1 : 0);
+  }
+}
+
+
+// More than 8 tasks done: the verdict; an empty line after every third of
+// the first twelve rows only.
+TEST(StandardReport, ThirteenBlocksGetTheVerdictAndAGapAfterEveryThirdRow) {
+  std::string results = FixtureHead();
+  for (int task : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 17, 11}) {
+    results += review::testing::IsSimple(task)
+                   ? SimpleBlock(task, {250, 300}, "  50", " 275.00")
+                   : ChoiceBlock(task, {400, 450}, "  50", " 425.00", "  2", "  0", "  0.9000", 2);
+  }
+  results += kClosingLine;
+  for (bool paper : {false, true}) {
+    SCOPED_TRACE(paper ? "on paper" : "on the screen");
+    auto run = RunReviewReport({.keys = paper ? "key P\nkey P\nkey Esc\n" : "key Esc\n",
+                                .files = {{"RTDATA/00042-1.DAT", results}},
+                                .env = {{"VELKOR_PRINTER", "printed.prn"}}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (!paper) {
+      const Lines screen = ScreenAt(run, "key Esc");
+      EXPECT_NE(std::find(screen.begin(), screen.end(), "----> WITHIN NORMAL LIMITS"), screen.end())
+          << run.transcript;
+      continue;
+    }
+    EXPECT_EQ(ScreenAt(run, "key Esc")[9], "Exam Summary for ID #00042:  WITHIN NORMAL LIMITS");
+    const auto jobs = Printouts(run.File("printed.prn"));
+    ASSERT_EQ(jobs.size(), 1u);
+    const Lines& lines = jobs[0];
+    const size_t first = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.rfind(" 1 Simple", 0) == 0; }) -
+                         lines.begin();
+    std::vector<std::string> starts;
+    for (size_t i = first; i < first + 21 && i < lines.size(); ++i) starts.push_back(lines[i].substr(0, 3));
+    const Lines expected = {" 1 ", " 2 ", " 3 ", "", " 4 ", " 5 ", " 6 ", "", " 7 ", " 8 ", " 9 ", "",
+                            "10 ", "11 ", "12 ", "", "13 ", "", "", "", "---"};
+    EXPECT_EQ(starts, expected);
+    EXPECT_EQ(lines[first + 20], "----> WITHIN NORMAL LIMITS");
   }
 }
 
