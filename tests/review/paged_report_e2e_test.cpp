@@ -313,6 +313,17 @@ TEST(PagedReport, AFileThatCannotBeWrittenLeavesTheOldOnesAndOffersTheRetry) {
   for (const auto& [name, bytes] : run.Files()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
+TEST(PagedReport, NoPrinterOffersTheRetryAndKeepsTheFiles) {
+  auto run = RunReviewReport({.keys = "key p\nkey Esc\nkey Esc\n", .standard = false});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto prompt = ScreenAt(run, "key Esc");
+  EXPECT_EQ(prompt[7], "Probable Printer Error ...");
+  EXPECT_EQ(prompt[8], "Press [Esc] to abort, or fix error then press a key to try again!");
+  EXPECT_EQ(ScreenAt(run, "key Esc", 2)[0].substr(72), "Page 1");
+  EXPECT_EQ(Printouts(run.File("review.txt")).size(), 6u);
+  EXPECT_TRUE(run.Has("review.png"));
+}
+
 TEST(PagedReport, TheGraphPictureBesideTheTextFile) {
   auto run = RunReviewReport({.keys = "key d\nkey Esc\n", .standard = false});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -393,5 +393,18 @@ TEST(StandardReport, ThirteenBlocksGetTheVerdictAndAGapAfterEveryThirdRow) {
   }
 }
 
+// A file named on the command line: the prompt offers only Esc to leave;
+// "C" and "R" are not taken.
+TEST(StandardReport, ANamedFileIsLeftWithEscOnly) {
+  auto run = RunReviewReport({.keys = "key C\nkey R\nkey Esc\n",
+                              .files = {{"00042-1.DAT", FixtureText("three_tasks.DAT")}},
+                              .args = {"00042-1.DAT"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Lines screen = ScreenAt(run, "key Esc");
+  EXPECT_EQ(screen[23], "Press [P] to print, [Esc] to quit ...");
+  EXPECT_EQ(screen[4], kAlternateHead1);  // still the standard report
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
 }  // namespace velkor::testing
