@@ -37,7 +37,6 @@ struct Report {
   int page_number = 1;
   int starred_count = 0;
   int print_all_stage = 0;
-  bool print_error_prompt = false;
 
   // The bars of the graph last written, for the picture beside the text file.
   std::vector<GraphBar> last_graph;

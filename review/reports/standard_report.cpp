@@ -194,7 +194,6 @@ void WriteSummary(Report& r, const ZSpread& spread, int skipped) {
 // The print menu; false when the examiner sends the output to the screen.
 bool PrintMenu(Report& r) {
   TextScreen& screen = r.pc.Text();
-  r.print_error_prompt = true;
   screen.Cls();
   screen.PrintLine(r.state.exam.demonstration ? "ZANDRELL (Velkor) - DEMONSTRATION DATA SET"
                                               : "ZANDRELL (Velkor)");
@@ -213,7 +212,6 @@ bool PrintMenu(Report& r) {
     r.print_all_stage = 0;
   }
   if (key == "\x1b") {
-    r.print_error_prompt = false;
     r.state.printer = false;
     r.out.OpenScreen();
     return false;
@@ -223,10 +221,9 @@ bool PrintMenu(Report& r) {
   return true;
 }
 
-// Back to the screen: printer flag false, retry prompt disarmed.
+// Back to the screen: printer flag false.
 void BackToScreen(Report& r) {
   r.state.printer = false;
-  r.print_error_prompt = false;
   r.out.OpenScreen();
 }
 
@@ -246,7 +243,6 @@ std::string ClosingPrompt(Report& r) {
   std::string accepted;
   if (named_only) {
     state.printer = false;
-    r.print_error_prompt = false;
     screen.Print("[Esc] to quit ...");
     accepted = "ZSTPNMG\x1b";
   } else {
