@@ -1,0 +1,54 @@
+#include "examiner/session/examiner_state.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace velkor::examiner {
+namespace {
+
+std::string NormaliseTail(std::string tail) {
+  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
+                                                                  : tail.find_first_not_of(' '));
+  for (char& c : tail)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return tail;
+}
+
+}  // namespace
+
+ExaminerState::ExaminerState(Pc& pc_in, std::string command_tail)
+    : pc(pc_in), CommandTail(NormaliseTail(std::move(command_tail))), Clock(pc_in) {}
+
+void CloseAllFiles(ExaminerState& state) {
+  if (state.ResultsFile && state.ResultsFile->IsOpen()) {
+    state.ResultsFile->Sync();
+    state.ResultsFile->Close();
+  }
+  state.ResultsFile.reset();
+  state.ControlFile.reset();
+}
+
+void FatalExit(ExaminerState& state, ExitKind kind, const std::string& message) {
+  int status = kind == ExitKind::kQuit ? 0 : 1;
+  std::string text = message;
+  try {
+    CloseAllFiles(state);
+  } catch (const std::exception& error) {
+    // Results that could not be written to disk make even a quit a failure.
+    status = 1;
+    text = error.what();
+  }
+  state.pc.System().EndCriticalSection();
+  state.pc.Exit(status, text);
+  std::abort();  // not reached: Exit ends the process
+}
+
+std::string TodayText(Pc& pc) {
+  const LocalDate date = pc.Time().Date();
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
+  return text;
+}
+
+}  // namespace velkor::examiner

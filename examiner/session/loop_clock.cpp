@@ -1,0 +1,45 @@
+#include "examiner/session/loop_clock.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace velkor::examiner {
+
+LoopClock::LoopClock(Pc& pc) : clock_(pc.Time()), keys_(pc.Keys()), speaker_(pc.Sound()) {}
+
+void LoopClock::ClockStep() {
+  StepCount += 1;
+  clock_.BusyLoop(LoopsPerMs);
+  PolledKey = keys_.Poll();
+  if (!PolledKey.empty()) {
+    ResponseSteps = StepCount;
+    LastKey = PolledKey;
+    // The speaker cone moves once for every key a step reads, answer or not.
+    speaker_.Click();
+  }
+}
+
+int32_t LoopClock::CountTickLoops() {
+  clock_.SpinWhileTickByte(static_cast<uint8_t>(clock_.Ticks()));
+  const int64_t passes = clock_.SpinWhileTickByte(static_cast<uint8_t>(clock_.Ticks()));
+  return static_cast<int32_t>(std::min<int64_t>(passes, std::numeric_limits<int32_t>::max()));
+}
+
+float LoopClock::WaitTickEdge() {
+  const float start = TimeOfDay();
+  while (TimeOfDay() == start) {
+  }
+  return TimeOfDay();
+}
+
+void LoopClock::BusyLoop(int32_t n) { clock_.BusyLoop(n); }
+
+float LoopClock::TimeOfDay() { return static_cast<float>(clock_.TimeOfDay()); }
+
+float ElapsedSeconds(float t0, float t1) {
+  float e = t1 - t0;
+  if (e < 0) e += 86400.0f;
+  return e;
+}
+
+}  // namespace velkor::examiner

@@ -1,0 +1,304 @@
+#include "examiner/session/results_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/errors.hpp"
+
+namespace velkor {
+namespace {
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velkor-results-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    fs::create_directory("DATA");
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+};
+
+SubjectInfo Subject() {
+  SubjectInfo s;
+  s.Id = "00042";
+  s.Visit = "1";
+  s.Age = "34";
+  s.Gender = "F";
+  s.Ethnicity = "5";
+  s.Education = "16";
+  s.Vision = "N";
+  s.WritingHand = "R";
+  s.Allergies = "N";
+  s.Occupation = "TEACHER";
+  s.MedicalRecord = "MRN 778812";
+  s.Diagnoses = "NONE";
+  s.Notes = "FIRST VISIT";
+  return s;
+}
+
+ResultsHeadFigures Figures() {
+  ResultsHeadFigures f;
+  f.SiteName = "TEST CLINIC";
+  f.SiteNumber = 7;
+  f.DelayRes = 1.0024;
+  f.DelayErr = 0.0099;
+  f.KeyRes = 1.0113;
+  f.LogoTime1 = 12.5;
+  f.LogoTime5 = 33.333;
+  f.Date = "12-22-2026";
+  f.Time = "09:00:00";
+  f.ControlFileName = "CONTROL.RT";
+  return f;
+}
+
+TaskSpec SimpleSpec() {
+  TaskSpec spec;
+  spec.Kind = "BASIC";
+  spec.TaskNumber = 1;
+  spec.IsiMin = 1000;
+  spec.IsiMax = 3000;
+  spec.RandomIsi = -1;
+  return spec;
+}
+
+TaskTally SimpleTally() {
+  TaskTally t;
+  t.Accepted = 7;
+  int16_t times[] = {250, 310, 198, 402, 275, 289, 333};
+  for (int k = 0; k < 7; ++k) t.TrialRt[k + 1] = times[k];
+  return t;
+}
+
+TaskSpec ChoiceSpec() {
+  TaskSpec spec;
+  spec.Kind = "COMPL";
+  spec.TaskNumber = 2;
+  spec.IsiMin = 1500;
+  spec.IsiMax = 1500;
+  spec.ExposureBase = 200;
+  spec.ExposureExtra = 50.5;
+  return spec;
+}
+
+TaskTally ChoiceTally() {
+  TaskTally t;
+  t.TruePositives = 5;
+  t.Misses = 1;
+  t.FalsePositives = 1;
+  t.CorrectRejections = 3;
+  int16_t times[] = {512, 430, 1800, 389, 455, 601};  // the miss holds its window
+  int16_t hit[] = {1, 1, 0, 1, 1, 1};
+  for (int k = 0; k < 6; ++k) {
+    t.TrialRt[k + 1] = times[k];
+    t.TargetHit[k + 1] = hit[k];
+  }
+  int16_t quiet[] = {1, 0, 1, 1};
+  for (int k = 0; k < 4; ++k) t.DistractorQuiet[k + 1] = quiet[k];
+  return t;
+}
+
+// The golden file was written by hand, column by column, from the layout of
+// each line; it is not output of this code.
+TEST_F(InTempDir, ATwoTaskSessionIsWrittenExactlyAsTheGoldenFile) {
+  auto file = ResultsFile::Create("DATA\\", Subject());
+  EXPECT_EQ(file.Name(), "DATA\\00042-1.DAT");
+  file.WriteHead(Subject(), Figures());
+  TaskTally simple = SimpleTally();
+  file.WriteSimpleBlock(SimpleSpec(), simple, 1);
+  TaskTally choice = ChoiceTally();
+  file.WriteChoiceBlock(ChoiceSpec(), choice, 10);
+  file.WriteClosingLine(33300.0f, 32400.0f, 0);
+  file.Close();
+  std::string golden =
+      Slurp(fs::path(VELKOR_SOURCE_DIR) / "examiner/session/testdata/two_task_session.DAT");
+  EXPECT_EQ(Slurp("DATA/00042-1.DAT"), golden);
+}
+
+TEST_F(InTempDir, EachBlockIsOnDiskBeforeTheSessionGoesOn) {
+  // A writer killed after its second block leaves both blocks whole.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto file = ResultsFile::Create("DATA\\", Subject());
+    file.WriteHead(Subject(), Figures());
+    TaskTally simple = SimpleTally();
+    file.WriteSimpleBlock(SimpleSpec(), simple, 1);
+    TaskTally choice = ChoiceTally();
+    file.WriteChoiceBlock(ChoiceSpec(), choice, 10);
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::string golden =
+      Slurp(fs::path(VELKOR_SOURCE_DIR) / "examiner/session/testdata/two_task_session.DAT");
+  std::string without_closing_line = golden.substr(0, golden.rfind("00042 1   13 TIME"));
+  EXPECT_EQ(Slurp("DATA/00042-1.DAT"), without_closing_line);
+}
+
+TEST_F(InTempDir, ARealIdNeverReplacesAFileButTheDummyRunDoes) {
+  std::ofstream("DATA/00042-1.dat") << "an earlier session";
+  try {
+    ResultsFile::Create("DATA\\", Subject());
+    FAIL();
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Error(), "File already exists");
+    EXPECT_EQ(e.Subject(), "DATA\\00042-1.DAT");
+  }
+  EXPECT_EQ(Slurp("DATA/00042-1.dat"), "an earlier session");
+
+  SubjectInfo anonymous;
+  anonymous.Visit = "1";
+  std::ofstream("DATA/DUMMY.DAT") << "old dummy";
+  auto dummy = ResultsFile::Create("DATA\\", anonymous);
+  dummy.Close();
+  EXPECT_EQ(Slurp("DATA/DUMMY.DAT"), "");
+}
+
+TEST_F(InTempDir, AMissingDataFolderIsPathNotFound) {
+  try {
+    ResultsFile::Create("NODATA\\", Subject());
+    FAIL();
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Error(), "Path not found");
+  }
+}
+
+TEST(ResultsFileName, IsIdDashTwoVisitCharacters) {
+  struct Case {
+    const char* id;
+    const char* visit;
+    const char* base;
+  };
+  const Case cases[] = {{"01234", "3", "01234-3"}, {"01234", " 12", "01234-12"},
+                        {"01234", "123", "01234-12"}, {"", "1", "DUMMY"}, {"DUMMY", "2", "DUMMY"}};
+  for (const auto& c : cases) {
+    SubjectInfo s;
+    s.Id = c.id;
+    s.Visit = c.visit;
+    EXPECT_EQ(ResultsFile::BaseName(s), c.base) << c.id << "/" << c.visit;
+  }
+}
+
+TEST_F(InTempDir, LongSessionsKeepEveryColumnInPlace) {
+  // 100 lines and more: the line number keeps two columns.
+  auto file = ResultsFile::Create("DATA\\", Subject());
+  ResultsHeadFigures figures = Figures();
+  figures.SiteNumber = 250;  // out of range: held in its two columns
+  file.WriteHead(Subject(), figures);
+  TaskSpec spec = SimpleSpec();
+  for (int t = 1; t <= 40; ++t) {
+    spec.TaskNumber = static_cast<int16_t>(t);
+    TaskTally tally = SimpleTally();
+    file.WriteSimpleBlock(spec, tally, 0);
+  }
+  file.WriteClosingLine(32460.0f, 32400.0f, 2);
+  file.Close();
+  std::istringstream lines(Slurp("DATA/00042-1.DAT"));
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    ASSERT_EQ(line.back(), '\r');
+    if (count <= 5) continue;
+    EXPECT_EQ(line.substr(10, 2), [&] {
+      char buf[3];
+      std::snprintf(buf, sizeof buf, "%2d", (count - 5) % 100);
+      return std::string(buf);
+    }()) << line;
+    if (count == 6) {
+      EXPECT_EQ(line.substr(18, 3), " 99") << line;
+    }
+  }
+  EXPECT_EQ(count, 5 + 3 + 120 + 1);
+}
+
+// Summaries, each worked out by hand.
+TEST(TaskSummary, SimpleTaskTrimsOneOrTwoTimesAtEachEnd) {
+  struct Case {
+    std::vector<int16_t> times;
+    double mean, trimmed;
+    int16_t min, max;
+    int16_t feedback_range;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, 0, 0, 0},
+      {{300}, 300, 0, 300, 300, 0},
+      {{400, 200, 300, 500}, 350, 0, 200, 500, 0},
+      {{400, 200, 300, 500, 100}, 300, 300, 100, 500, 400},
+      {{10, 20, 30, 40, 50, 60, 70}, 40, 40, 10, 70, 60},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5.5, 5.5, 1, 10, 9},
+      {{100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1000}, 1145.0 / 11, 6, 1, 1000, 999},
+  };
+  for (const auto& c : cases) {
+    TaskTally t;
+    t.TrialRt[1] = 777;  // what an earlier task might have left
+    t.Accepted = static_cast<int16_t>(c.times.size());
+    for (size_t k = 0; k < c.times.size(); ++k) t.TrialRt[k + 1] = c.times[k];
+    TaskSummary s = SummariseSimple(t);
+    EXPECT_DOUBLE_EQ(s.Mean, c.mean) << c.times.size();
+    EXPECT_DOUBLE_EQ(s.TrimmedMean, c.trimmed) << c.times.size();
+    EXPECT_DOUBLE_EQ(s.FeedbackTrimmedMean, c.trimmed) << c.times.size();
+    EXPECT_EQ(s.Min, c.min) << c.times.size();
+    EXPECT_EQ(s.Max, c.max) << c.times.size();
+    EXPECT_EQ(s.FeedbackRange, c.feedback_range) << c.times.size();
+  }
+}
+
+TEST(TaskSummary, ChoiceTaskSignalDetectionAndItsDegenerateCases) {
+  struct Case {
+    const char* what;
+    int tp, miss, fp, cr;
+    double h, f, d, a, beta;
+  };
+  const Case cases[] = {
+      {"all hits, no false alarms", 4, 0, 0, 4, 1, 0, 5.52, 1, 0},
+      {"chance", 2, 2, 2, 2, 0.5, 0.5, 0, 0.5, 1},
+      {"no distractors", 4, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"no targets", 0, 0, 1, 3, 0, 0, 0, 0, 0},
+      {"no hits", 0, 4, 1, 3, 0, 0.25, 0.67 - 2.76, 0, 0},
+      {"all false alarms", 4, 0, 4, 0, 1, 1, 0, 0, 0},  // density 0 at the end
+      {"worked example", 5, 1, 1, 3, 5.0 / 6, 0.25, 1.62, 0.5 + (7.0 / 12) * (19.0 / 12) / 2.5,
+       0.254 / 0.319},
+  };
+  for (const auto& c : cases) {
+    TaskTally t;
+    t.TruePositives = static_cast<int16_t>(c.tp);
+    t.Misses = static_cast<int16_t>(c.miss);
+    t.FalsePositives = static_cast<int16_t>(c.fp);
+    t.CorrectRejections = static_cast<int16_t>(c.cr);
+    for (int k = 1; k <= c.tp + c.miss; ++k) t.TrialRt[k] = static_cast<int16_t>(300 + k);
+    TaskSummary s = SummariseChoice(t);
+    EXPECT_NEAR(s.HitRate, c.h, 1e-12) << c.what;
+    EXPECT_NEAR(s.FalseAlarmRate, c.f, 1e-12) << c.what;
+    EXPECT_NEAR(s.DPrime, c.d, 1e-12) << c.what;
+    EXPECT_NEAR(s.APrime, c.a, 1e-12) << c.what;
+    EXPECT_NEAR(s.Beta, c.beta, 1e-12) << c.what;
+    for (double v : {s.Mean, s.TrimmedMean, s.DPrime, s.APrime, s.Beta})
+      EXPECT_TRUE(std::isfinite(v)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace velkor

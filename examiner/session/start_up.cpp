@@ -1,0 +1,68 @@
+#include "examiner/session/start_up.hpp"
+
+#include "examiner/session/configuration.hpp"
+#include "examiner/session/screens.hpp"
+#include "examiner/session/timing.hpp"
+
+namespace velkor::examiner {
+
+int16_t CheckMultitasking(Pc& pc) {
+  return pc.System().Env("windir").empty() ? int16_t{0} : int16_t{2};
+}
+
+bool WarnOfMultitasking(ExaminerState& state) {
+  TextScreen& text = state.pc.Text();
+  text.Color(7, 1);
+  text.Cls();
+  text.Locate(5, 4);
+  text.Color(15, 1);
+  text.Print("WARNING!!");
+  text.Color(7, 1);
+  if (state.MultitaskState == 1) {
+    text.PrintLine("  You are trying to execute Velkor from a DOS shell.  This means");
+    text.PrintLine("   that another DOS program is currently active that may interfere");
+    text.PrintLine("   with Velkor.");
+  } else {
+    text.PrintLine("  Your system is currently running Microsoft Windows or another");
+    text.PrintLine("   multitasking program.");
+  }
+  text.NewLine();
+  text.PrintLine("   The Velkor routines require full use of your microprocessor and will not");
+  text.PrintLine("   function correctly if multitasking is active.");
+  text.NewLine();
+  text.PrintLine("   Unless you know that the Velkor program has EXCLUSIVE use of your computer");
+  text.PrintLine("   (that is, there are no other Windows programs that are active), you should");
+  text.PrintLine("   quit now.");
+  text.NewLine();
+  text.Print("   Press 'C' to continue, any other key to quit: ");
+  text.ShowCursor(true);
+  state.pc.Keys().Flush();
+  const std::string key = state.pc.Keys().Read();
+  if (key != "C" && key != "c") return false;
+  text.NewLine();
+  text.NewLine();
+  return true;
+}
+
+int RunExaminer(ExaminerState& state) {
+  Pc& pc = state.pc;
+  state.DebugMode = false;
+  state.MultitaskState = CheckMultitasking(pc);
+  if (state.MultitaskState != 0 && state.CommandTail.find("/NWW") == std::string::npos) {
+    // No critical section has been begun yet; the examiner simply leaves.
+    if (!WarnOfMultitasking(state)) FatalExit(state, ExitKind::kQuit);
+  }
+  pc.System().BeginCriticalSection();
+  state.BackgroundColour = 6;
+  state.VgaPresent = pc.Screen().ProbeEgaMode();
+  pc.Text().SetMode(80, false);
+
+  ReadConfiguration(state);
+
+  if (!state.SavedToday) CalibrateDrawingTimes(state);
+  SpeedCheck(state);
+  TimingSelfTest(state);
+  return RunSession(state);
+}
+
+}  // namespace velkor::examiner

@@ -1,0 +1,25 @@
+// The subject's clinical information, as typed on the subject form (upper
+// case, trailing blanks removed). It names and heads the results file.
+#pragma once
+
+#include <string>
+
+namespace velkor {
+
+struct SubjectInfo {
+  std::string Id;  // "DUMMY" when left empty
+  std::string Visit;
+  std::string Age;
+  std::string Gender;
+  std::string Ethnicity;
+  std::string Education;
+  std::string Vision;
+  std::string WritingHand;
+  std::string Allergies;
+  std::string Occupation;
+  std::string MedicalRecord;
+  std::string Diagnoses;
+  std::string Notes;
+};
+
+}  // namespace velkor

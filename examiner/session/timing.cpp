@@ -1,0 +1,176 @@
+#include "examiner/session/timing.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/errors.hpp"
+#include "common/picture.hpp"
+#include "common/plain_number.hpp"
+#include "examiner/session/screens.hpp"
+
+namespace velkor::examiner {
+namespace {
+
+constexpr int32_t kMinimumGrowth = 10000;
+constexpr double kSelfTestMs = 5500;
+constexpr char kFigurePicture[] = "########.####";
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Half to even, as every conversion of a real to an integer here.
+int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
+
+void BusyLoopChecked(LoopClock& clock, int64_t n) {
+  // A clock that never moves would grow the run past what a loop count can
+  // hold; stop rather than spin for ever.
+  if (n > std::numeric_limits<int32_t>::max())
+    throw FatalError("The system clock does not advance");
+  clock.BusyLoop(static_cast<int32_t>(n));
+}
+
+void ShowFigure(TextScreen& text, const char* label, double value) {
+  text.PrintLine(std::string("    ") + label + FormatPicture(kFigurePicture, {value}));
+}
+
+// Prompts first discard what is waiting, then take one key.
+std::string WaitForKey(Pc& pc) {
+  pc.Keys().Flush();
+  return pc.Keys().Read();
+}
+
+}  // namespace
+
+double DelayErrFor(double elapsed_ms) {
+  return elapsed_ms * kTickMs / ((elapsed_ms + kTickMs) * (elapsed_ms - kTickMs));
+}
+
+void CalibrateLoopsPerMs(ExaminerState& state) {
+  LoopClock& clock = state.Clock;
+  TextScreen& text = state.pc.Text();
+  const int32_t c = clock.CountTickLoops();
+  int64_t n = RoundHalfEven(c / 5.0);
+  // The old step of 10000 passes needs thousands of one-tick tries on a
+  // processor a thousand times faster than it was made for; a fifth of a
+  // tick's count per try gets there in a few.
+  const int64_t growth = std::max<int64_t>(kMinimumGrowth, n);
+  if (Contains(state.CommandTail, "DEBUG")) {
+    text.Locate(12, 20);
+    text.PrintLine("Calibrating ...");
+    text.Locate(13, 25);
+    text.PrintLine("Speed Factor:  " + PlainNumber(static_cast<int32_t>(std::min<int64_t>(
+                                           n * 5, std::numeric_limits<int32_t>::max()))));
+  }
+  float e = 0;
+  for (;;) {
+    const float t0 = clock.WaitTickEdge();
+    BusyLoopChecked(clock, n);
+    e = clock.TimeOfDay() - t0;
+    if (e == 0) {
+      n += growth;
+      continue;
+    }
+    if (e < 0) continue;  // midnight passed: measure again
+    n *= 2;
+    const float t1 = clock.WaitTickEdge();
+    BusyLoopChecked(clock, n);
+    e = clock.TimeOfDay() - t1;
+    if (e == 0) e = 0.055f;
+    if (e < 0) continue;
+    break;
+  }
+  clock.LoopsPerMs = static_cast<int32_t>(
+      std::clamp<int64_t>(RoundHalfEven(static_cast<double>(n) / (static_cast<double>(e) * 1000)),
+                          1, std::numeric_limits<int32_t>::max()));
+  if (Contains(state.CommandTail, "/DEBUG")) {
+    text.Locate(14, 25);
+    text.PrintLine("msec Estimate: " + PlainNumber(clock.LoopsPerMs));
+    text.Locate(16, 20);
+    text.Print("Press a key to resume ...");
+    WaitForKey(state.pc);
+  }
+}
+
+void SpeedCheck(ExaminerState& state) {
+  LoopClock& clock = state.Clock;
+  TextScreen& text = state.pc.Text();
+  SetExaminerScreen(state);
+  for (double target = 500;; target += 500) {
+    clock.StepCount = 0;
+    const float t0 = clock.TimeOfDay();
+    while (clock.StepCount < target) clock.ClockStep();
+    const float t1 = clock.TimeOfDay();
+    clock.DelayRes = static_cast<double>(t1 - t0) * 1000 / clock.StepCount;
+    if (target > kSpeedCheckLimitSteps) {
+      text.Cls();
+      const std::string message =
+          "Error -- Microprocessor is too fast to run this program reliably.";
+      text.PrintLine(message);
+      text.PrintLine("Please report the make and speed of this computer to your Velkor supplier.");
+      FatalExit(state, ExitKind::kError, message);
+    }
+    if (clock.DelayRes >= 0.001) break;
+  }
+  ShowTitleScreen(state);
+}
+
+void TimingSelfTest(ExaminerState& state) {
+  LoopClock& clock = state.Clock;
+  if (state.SavedToday) {
+    // The saved KeyRes belongs to the clock step of the calibration that
+    // measured it; the step calibrated now may be longer or shorter, so the
+    // factor follows it in the ratio of the two step lengths.
+    clock.KeyRes = state.SavedToday->KeyRes * (clock.DelayRes / state.SavedToday->DelayRes);
+    clock.DelayErr = state.SavedToday->DelayErr;
+    return;
+  }
+  TextScreen& text = state.pc.Text();
+  const int bg = state.BackgroundColour;
+  text.Locate(14, 5);
+  text.Print(state.BatteryText(7));
+  text.Color(23, bg);
+  text.Print("...");
+  text.Color(7, bg);
+
+  const double duration = kSelfTestMs / clock.DelayRes;
+  if (state.DebugMode) {
+    text.NewLine();
+    text.NewLine();
+    ShowFigure(text, "DelayRes: ", clock.DelayRes);
+    ShowFigure(text, "Duration: ", duration);
+  }
+
+  clock.StepCount = 0;
+  float t0 = clock.TimeOfDay();
+  while (clock.StepCount < duration) clock.ClockStep();
+  const float e = ElapsedSeconds(t0, clock.TimeOfDay());
+  clock.DelayRes = static_cast<double>(e) * 1000 / clock.StepCount;
+  clock.DelayErr = DelayErrFor(1000.0 * e);
+  if (state.DebugMode) ShowFigure(text, "DelayRes: ", clock.DelayRes);
+
+  state.pc.Keys().Flush();
+  clock.CompX = kSelfTestMs / clock.DelayRes;
+  if (state.DebugMode) ShowFigure(text, "CompX:    ", clock.CompX);
+
+  clock.StepCount = 0;
+  t0 = clock.TimeOfDay();
+  while (clock.PolledKey.empty() && clock.StepCount < clock.CompX) clock.ClockStep();
+  const float key_e = ElapsedSeconds(t0, clock.TimeOfDay());
+  // A key still seen by the last step of the run above leaves this run
+  // without a step; the step measured over 5.5 s is then the best figure.
+  clock.KeyRes = clock.StepCount > 0 ? static_cast<double>(key_e) * 1000 / clock.StepCount
+                                     : clock.DelayRes;
+
+  if (state.DebugMode) {
+    ShowFigure(text, "KeyRes:   ", clock.KeyRes);
+    ShowFigure(text, "DelayErr: ", clock.DelayErr);
+    text.NewLine();
+    text.Print("    Press a key to continue ...");
+    const std::string key = WaitForKey(state.pc);
+    if (key == "X" || key == "x") FatalExit(state, ExitKind::kQuit);
+  }
+}
+
+}  // namespace velkor::examiner

@@ -1,0 +1,211 @@
+#include "examiner/session/timing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "examiner/session/test_pc.hpp"
+
+namespace velkor::examiner {
+namespace {
+
+using testing::MakeTestPc;
+
+// The figures of a first start at 09:00:00 on the virtual clock, where a
+// busy-loop pass and a clock read cost 1 ns and a keyboard poll 2 us, and a
+// tick lasts 65536/1193180 s: at 09:00 the readings change every 54925493 ns.
+//
+// CountTickLoops: one whole tick less its two reads, c = 54925491.
+// N = round(c / 5) = 10985098, grown by N per try (not by 10000, which would
+// take some 4400 tries): k * N + 1 ns stays inside the tick for k = 1..5, the
+// sixth try (65910588) crosses one edge. Doubled, N = 131821176 crosses two
+// edges; the two readings as singles (1/512 s apart at 32400 s) are
+// 32401.26171875 and 32401.373046875, e = 0.111328125 s:
+const int32_t kLoopsPerMs = 1184078;  // round(131821176 / 111.328125) = round(1184077.93)
+// A clock step costs 1184078 + 2000 ns. SpeedCheck's 500 steps (593.04 ms)
+// see 10 edges: e = 281/512 s.
+const double kSpeedCheckDelayRes = 548.828125 / 500;  // 1.09765625
+// The self-test: Duration = 5500 / 1.09765625 = 5010.68, so 5011 steps
+// (5943.44 ms) that see 108 edges, e = 5.931640625 s:
+const double kDelayRes = 5931.640625 / 5011;  // 1.18372393...
+// T * 1000e / ((1000e + T)(1000e - T)), T = 54.945053:
+const double kDelayErr = 54.945053 * 5931.640625 / ((5931.640625 + 54.945053) * (5931.640625 - 54.945053));
+// CompX = 5500 / kDelayRes = 4646.35: 4647 steps (5511.70 ms) see 100
+// edges, e = 5.494140625 s:
+const double kKeyRes = 5494.140625 / 4647;  // 1.18229839...
+
+struct Started {
+  std::unique_ptr<HeadlessPc> pc;
+  std::unique_ptr<ExaminerState> state;
+};
+
+Started Start(const std::string& tail = "", StartMoment moment = testing::NineOClock(),
+              std::vector<ScriptKey> keys = {}) {
+  Started s;
+  s.pc = MakeTestPc(moment, std::move(keys));
+  s.state = std::make_unique<ExaminerState>(*s.pc, tail);
+  s.state->BatteryTexts[6] = "Timing check";
+  return s;
+}
+
+TEST(Calibration, GivesTheFiguresDerivedFromTheVirtualCosts) {
+  Started s = Start();
+  ExaminerState& state = *s.state;
+  CalibrateLoopsPerMs(state);
+  EXPECT_EQ(state.Clock.LoopsPerMs, kLoopsPerMs);
+  SpeedCheck(state);
+  EXPECT_DOUBLE_EQ(state.Clock.DelayRes, kSpeedCheckDelayRes);
+  TimingSelfTest(state);
+  EXPECT_DOUBLE_EQ(state.Clock.DelayRes, kDelayRes);
+  EXPECT_DOUBLE_EQ(state.Clock.DelayErr, kDelayErr);
+  EXPECT_DOUBLE_EQ(state.Clock.CompX, 5500 / kDelayRes);
+  EXPECT_DOUBLE_EQ(state.Clock.KeyRes, kKeyRes);
+  // Without debug mode the self-test writes its notice and nothing more.
+  const auto lines = s.pc->Text().DumpLines();
+  EXPECT_EQ(lines[13], "    Timing check...");
+  for (int row = 15; row <= 25; ++row) EXPECT_EQ(lines[row - 1], "") << row;
+}
+
+TEST(Calibration, ASecondStartTheSameDayScalesTheSavedKeyResToTheStepMeasuredNow) {
+  Started s = Start();
+  ExaminerState& state = *s.state;
+  HandOffFile saved;
+  saved.DelayRes = 1.0;
+  saved.KeyRes = 1.25;
+  saved.DelayErr = 0.0125;
+  state.SavedToday = saved;
+  state.Clock.KeyRes = saved.KeyRes;
+  state.Clock.DelayErr = saved.DelayErr;
+  CalibrateLoopsPerMs(state);
+  SpeedCheck(state);
+  const int64_t before = s.pc->Time().MonotonicNs();
+  TimingSelfTest(state);
+  EXPECT_EQ(s.pc->Time().MonotonicNs(), before);  // no self-test run
+  EXPECT_DOUBLE_EQ(state.Clock.DelayRes, kSpeedCheckDelayRes);
+  EXPECT_DOUBLE_EQ(state.Clock.KeyRes, 1.25 * kSpeedCheckDelayRes / 1.0);
+  EXPECT_DOUBLE_EQ(state.Clock.DelayErr, 0.0125);
+  EXPECT_EQ(s.pc->Text().DumpLines()[13], "");
+}
+
+// The clock time at which the self-test's 5.5 s run takes its last step:
+// calibration and SpeedCheck as above, then 5010 steps.
+int64_t LastStepOfTheSelfTestNs() {
+  Started s = Start();
+  CalibrateLoopsPerMs(*s.state);
+  SpeedCheck(*s.state);
+  // The self-test's first reading follows SpeedCheck's last one with nothing
+  // in between, so on the virtual clock it waits for the next tick edge.
+  s.state->Clock.TimeOfDay();
+  return s.pc->Time().MonotonicNs() + 5010LL * (kLoopsPerMs + 2000);
+}
+
+TEST(Calibration, AKeyInTheLastStepOfTheLongRunLeavesKeyResAtDelayRes) {
+  // The KeyRes run then makes no step at all; the 5.5 s figure stands in.
+  const int64_t due_ms = LastStepOfTheSelfTestNs() / 1'000'000 + 1;
+  Started s = Start("", testing::NineOClock(), {{"a", "a", due_ms}});
+  ExaminerState& state = *s.state;
+  CalibrateLoopsPerMs(state);
+  SpeedCheck(state);
+  TimingSelfTest(state);
+  EXPECT_EQ(state.Clock.StepCount, 0);
+  EXPECT_EQ(state.Clock.LastKey, "a");
+  EXPECT_DOUBLE_EQ(state.Clock.KeyRes, state.Clock.DelayRes);
+  EXPECT_TRUE(std::isfinite(state.Clock.KeyRes));
+}
+
+TEST(Calibration, AKeyDuringTheKeyResRunEndsItEarly) {
+  // Due 1 s into the KeyRes run.
+  const int64_t due_ms = LastStepOfTheSelfTestNs() / 1'000'000 + 1000;
+  Started s = Start("", testing::NineOClock(), {{"a", "a", due_ms}});
+  ExaminerState& state = *s.state;
+  CalibrateLoopsPerMs(state);
+  SpeedCheck(state);
+  TimingSelfTest(state);
+  EXPECT_EQ(state.Clock.PolledKey, "a");
+  EXPECT_LT(state.Clock.StepCount, 900);
+  EXPECT_GT(state.Clock.StepCount, 700);
+  EXPECT_NEAR(state.Clock.KeyRes, kKeyRes, 0.1);
+}
+
+TEST(Calibration, MeasuresAcrossMidnight) {
+  // Calibration and SpeedCheck end at about 23:59:57.5; the self-test's
+  // runs both cross midnight.
+  Started s = Start("", {{2026, 12, 22}, 86400 - 4.0});
+  ExaminerState& state = *s.state;
+  CalibrateLoopsPerMs(state);
+  SpeedCheck(state);
+  TimingSelfTest(state);
+  EXPECT_EQ(s.pc->Time().Date().day, 23);
+  // What a step truly costs on the virtual clock; the measurements are
+  // within a tick or two of 5.5 s of it.
+  const double step_ms = (state.Clock.LoopsPerMs + 2000) / 1e6;
+  EXPECT_NEAR(state.Clock.DelayRes, step_ms, step_ms * 0.02);
+  EXPECT_NEAR(state.Clock.KeyRes, step_ms, step_ms * 0.02);
+  EXPECT_GT(state.Clock.DelayErr, 0);
+  EXPECT_LT(state.Clock.DelayErr, 0.02);
+}
+
+TEST(Calibration, DebugShowsTheFiguresAndXEndsTheProgram) {
+  Started s = Start("/DEBUG", testing::NineOClock(), {{"\r", "Enter", 0}, {"x", "x", 30000}});
+  ExaminerState& state = *s.state;
+  state.DebugMode = true;
+  CalibrateLoopsPerMs(state);
+  const auto lines = s.pc->Text().DumpLines();
+  EXPECT_EQ(lines[11], "                   Calibrating ...");
+  EXPECT_EQ(lines[12], "                        Speed Factor:   54925490");
+  EXPECT_EQ(lines[13], "                        msec Estimate:  1184078");
+  EXPECT_EQ(lines[15], "                   Press a key to resume ...");
+  SpeedCheck(state);
+  EXPECT_EXIT(TimingSelfTest(state), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Calibration, DebugScreenOfTheSelfTest) {
+  Started s = Start("/DEBUG", testing::NineOClock(), {{"\r", "Enter", 0}, {"\r", "Enter", 30000}});
+  ExaminerState& state = *s.state;
+  state.DebugMode = true;
+  CalibrateLoopsPerMs(state);
+  SpeedCheck(state);
+  TimingSelfTest(state);
+  const auto lines = s.pc->Text().DumpLines();
+  // The key pause after the calibration moves the runs to other places
+  // between the tick edges than in the first test, so the figures differ.
+  const std::vector<std::string> expected = {
+      "    Timing check...",
+      "",
+      "    DelayRes:        1.2070",
+      "    Duration:     4556.6343",
+      "    DelayRes:        1.1812",
+      "    CompX:        4656.2090",
+      "    KeyRes:          1.1793",
+      "    DelayErr:        0.0102",
+      "",
+      "    Press a key to continue ...",
+  };
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 13, lines.begin() + 23), expected);
+}
+
+// A clock whose time of day never moves: no run of clock steps takes time.
+class StoppedClock final : public Clock {
+ public:
+  uint32_t Ticks() override { return 100; }
+  int64_t SpinWhileTickByte(uint8_t) override { return 0; }
+  double TimeOfDay() override { return 32400; }
+  LocalDate Date() override { return {2026, 12, 22}; }
+  void BusyLoop(int32_t) override {}
+  int64_t MonotonicNs() override { return 0; }
+  bool Virtual() const override { return true; }
+  void SleepUntilNs(int64_t) override {}
+  void Spend(int64_t) override {}
+};
+
+TEST(SpeedCheckDeathTest, StopsWhenEvenTheLongestRunTakesNoTime) {
+  auto pc = MakeTestPc(testing::NineOClock(), {}, std::make_unique<StoppedClock>());
+  ExaminerState state(*pc, "");
+  pc->System().BeginCriticalSection();
+  EXPECT_EXIT(SpeedCheck(state), ::testing::ExitedWithCode(1),
+              "Microprocessor is too fast to run this program reliably");
+}
+
+}  // namespace
+}  // namespace velkor::examiner

@@ -1,0 +1,195 @@
+// examiner seen from outside, up to the session: the start-up screens, the
+// warning, the second start of a day and the errors that stop it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+
+namespace velkor::testing {
+namespace {
+
+const char kNotAvailable[] = "The session is not available in this version of the examiner.";
+
+RunResult Examiner(std::vector<std::string> args, std::string keys = {},
+                   std::map<std::string, std::string> files = {},
+                   std::map<std::string, std::string> env = {}) {
+  RunOptions options;
+  options.program = "examiner";
+  options.args = std::move(args);
+  options.fixture = FixturePath("examiner/minimal");
+  options.keys = std::move(keys);
+  options.files = std::move(files);
+  env.try_emplace("windir", "");  // whatever the machine running the tests has
+  options.env = std::move(env);
+  return RunProgram(options);
+}
+
+bool Shows(const RunResult::Screen& screen, const std::string& line) {
+  for (const std::string& l : screen.lines)
+    if (l == line) return true;
+  return false;
+}
+
+// A HandOffFile as a session on `date` leaves it.
+std::string SavedState(const std::string& date, const std::string& control_file = "control.rt") {
+  return "45\r\n12\r\n01234-1.dat\r\n 0 \r\n 0 \r\n 7 \r\n"
+         "     1.000000\r\n     0.012000\r\n     1.100000\r\n"
+         "     1.000000\r\n     2.000000\r\n     3.000000\r\n     4.000000\r\n"
+         "     5.000000\r\n     6.000000\r\n     7.000000\r\n" +
+         date + "\r\n" + control_file +
+         "\r\nreview\r\nreview\r\nrtstate.dat\r\nnorms.rtn\r\n"
+         "intro.txt\r\nclosing.txt\r\nbattery.txt\r\n 1 \r\n"
+         " 0            -1            -1            -1 \r\n";
+}
+
+TEST(ExaminerStart, ShowsTheTitleAndTimingNoticeThenSaysTheSessionIsNotAvailable) {
+  RunResult run = Examiner({});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto& lines = run.LastScreen().lines;
+  EXPECT_EQ(lines[4], "    ZANDRELL (Velkor)");
+  EXPECT_EQ(lines[13], "    Checking the timing of this computer...");
+  EXPECT_EQ(lines[22], std::string("    ") + kNotAvailable);
+  EXPECT_NE(run.err.find(kNotAvailable), std::string::npos);
+  // The daily state file is the session's to write.
+  EXPECT_FALSE(run.Has("rtstate.dat"));
+}
+
+TEST(ExaminerStart, DebugShowsTheCalibrationAndTheSelfTestFigures) {
+  // The second key comes after the self-test (about 12 s of clock time).
+  RunResult run = Examiner({"/DEBUG"}, "key Enter\nwait 30000\nkey Enter\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto screens = run.Screens();
+  ASSERT_GE(screens.size(), 3u);
+  EXPECT_TRUE(Shows(screens[0], "                   Calibrating ..."));
+  EXPECT_TRUE(Shows(screens[0], "                        msec Estimate:  1184078"));
+  EXPECT_TRUE(Shows(screens[0], "                   Press a key to resume ..."));
+  EXPECT_TRUE(Shows(screens[1], "    KeyRes:          1.1793"));
+  EXPECT_TRUE(Shows(screens[1], "    Press a key to continue ..."));
+}
+
+TEST(ExaminerStart, XAtTheDebugPauseEndsTheProgram) {
+  RunResult run = Examiner({"/debug"}, "key Enter\nwait 30000\nkey x\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(Shows(run.LastScreen(), std::string("    ") + kNotAvailable));
+}
+
+TEST(ExaminerStart, ASecondStartTheSameDaySkipsTheSelfTest) {
+  struct Case {
+    const char* name;
+    std::string state_file;
+    bool self_test;
+  };
+  const Case cases[] = {
+      {"today", SavedState("12-22-2026"), false},
+      {"yesterday", SavedState("12-21-2026"), true},
+      {"damaged", SavedState("12-22-2026").substr(0, 200), true},
+      {"none", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files;
+    if (!c.state_file.empty()) files["rtstate.dat"] = c.state_file;
+    RunResult run = Examiner({}, "", files);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.LastScreen().lines[13] == "    Checking the timing of this computer...",
+              c.self_test);
+    EXPECT_EQ(run.LastScreen().lines[4], "    ZANDRELL (Velkor)");
+  }
+}
+
+TEST(ExaminerStart, TheSavedControlFileNameIsUsedOnTheSameDay) {
+  // The saved name is upper-cased with its trailing blank, as a switch leaves it.
+  RunResult run = Examiner({}, "", {{"rtstate.dat", SavedState("12-22-2026", "MISSING.RT ")}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Shows(run.LastScreen(), "    Error: File not found"));
+  EXPECT_TRUE(Shows(run.LastScreen(), "    In:    MISSING.RT"));
+}
+
+TEST(ExaminerStart, MultitaskingWarning) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string keys;
+    bool warned;
+    bool goes_on;
+  };
+  const Case cases[] = {
+      {"c goes on", {}, "key c\n", true, true},
+      {"C goes on", {}, "key C\n", true, true},
+      {"Esc quits", {}, "key Esc\n", true, false},
+      {"Enter quits", {}, "key Enter\n", true, false},
+      {"/nww in any case", {"/nww"}, "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = Examiner(c.args, c.keys, {}, {{"windir", "C:\\WINDOWS"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto screens = run.Screens();
+    const bool warned = Shows(screens.front(), "   WARNING!!  Your system is currently running Microsoft Windows or another");
+    EXPECT_EQ(warned, c.warned);
+    if (warned) {
+      EXPECT_TRUE(Shows(screens.front(), "   Press 'C' to continue, any other key to quit:"));
+    }
+    EXPECT_EQ(Shows(run.LastScreen(), std::string("    ") + kNotAvailable), c.goes_on);
+  }
+}
+
+// The minimal battery's files, to be changed or left out by a test.
+std::map<std::string, std::string> MinimalBattery() {
+  std::map<std::string, std::string> files;
+  for (const char* name : {"rt.cnf", "control.rt", "battery.txt"}) {
+    std::ifstream in(FixturePath("examiner/minimal/") + name, std::ios::binary);
+    files[name] = {std::istreambuf_iterator<char>(in), {}};
+  }
+  return files;
+}
+
+TEST(ExaminerStart, ErrorsThatStopTheProgramAreNamedAndExitNonZero) {
+  std::string short_battery;
+  for (int line = 1; line <= 20; ++line)
+    short_battery += std::string(line == 5 ? "muse5" : line == 18 ? "end.of.task" : "m") + ", t\r\n";
+  std::string wrong_marker;
+  for (int line = 1; line <= 33; ++line)
+    wrong_marker += std::string(line == 5 ? "muse5" : line == 18 ? "end.of.tasks" : "m") + ", t\r\n";
+  struct Case {
+    const char* name;
+    const char* file;      // the file changed
+    const char* text;      // its new text; nullptr leaves it out
+    std::vector<std::string> screen;  // lines the last screen shows
+  };
+  const Case cases[] = {
+      {"no rt.cnf", "rt.cnf", nullptr, {"    Error: File not found", "    In:    rt.cnf"}},
+      {"short rt.cnf", "rt.cnf", "review\r\nreview\r\n",
+       {"    Error: Input past end of file", "    In:    rt.cnf"}},
+      {"no control file", "control.rt", nullptr,
+       {"    Error: File not found", "    In:    control.rt"}},
+      {"no battery text file", "battery.txt", nullptr,
+       {"    Error: File not found", "    In:    battery.txt"}},
+      {"short battery text file", "battery.txt", short_battery.c_str(),
+       {"    Error: Input past end of file", "    In:    battery.txt"}},
+      {"wrong marker", "battery.txt", wrong_marker.c_str(),
+       {"Error in file battery.txt at location end.of.tasks -- Program aborted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files = MinimalBattery();
+    if (c.text) files[c.file] = c.text;
+    else files.erase(c.file);
+    RunOptions options;
+    options.program = "examiner";
+    options.files = files;
+    options.env = {{"windir", ""}};
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const std::string& line : c.screen) EXPECT_TRUE(Shows(run.LastScreen(), line)) << line;
+    EXPECT_EQ(run.err.find(kNotAvailable), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace velkor::testing
