@@ -4,18 +4,21 @@
 
 #include "platform/pc.hpp"
 #include "platform/program_main.hpp"
-#include "review/plain_listing.hpp"
+#include "review/reports/report_stage.hpp"
 #include "review/scoring/startup.hpp"
 
 int main(int argc, char** argv) {
   std::unique_ptr<velkor::Pc> pc = velkor::MakePc("review");
   const std::vector<std::string> args(argv + 1, argv + argc);
   velkor::review::ReviewState state;
+  velkor::review::ReportStage reports;
   velkor::RunProgram(
       *pc,
       [&] {
         pc->Text().SetMode(80, false);
-        return velkor::review::RunReview(*pc, state, args, velkor::review::ShowPlainListing);
+        return velkor::review::RunReview(
+            *pc, state, args,
+            [&](velkor::Pc& machine, velkor::review::ReviewState& s) { return reports.Run(machine, s); });
       },
       [&](const velkor::FatalError& error) {
         velkor::TextScreen& screen = pc->Text();

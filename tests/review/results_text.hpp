@@ -71,6 +71,11 @@ inline std::string ChoiceBlock(int task, const std::vector<int>& times, const st
          TaskLine(task, 5, {{20, Right(std::to_string(nontargets), 4)}});
 }
 
+// The battery's simple reaction-time tasks (the others have targets).
+inline bool IsSimple(int task) {
+  return task == 1 || task == 2 || task == 6 || task == 10 || task == 15 || (task >= 18 && task <= 21);
+}
+
 inline const char* kClosingLine = "00042 1   99 TIME     12   0\r\n";
 
 }  // namespace velkor::review::testing

@@ -42,13 +42,14 @@ std::vector<std::string> ScreenBefore(const RunResult& run, const std::string& r
 }
 
 // The age text is the 3 columns of the results file, or the field of the
-// state file after a session.
+// state file after a session. The review opens on page 1 of the paged
+// report: the identification block and one row of stars per block.
 void ExpectFixtureScores(const std::vector<std::string>& lines, const std::string& age = "34") {
-  EXPECT_EQ(lines[1], "Subject #00042 1   Age " + age + "  Educ 16  Date of testing: 22 Dec 2026");
-  EXPECT_EQ(lines[2], "Test version: CONTROL.RT   Norms: NORM95/3");
-  EXPECT_EQ(lines[6], " 1 Simple RT 1 - Dominant Han    70     280  -0.60   27  44");
-  EXPECT_EQ(lines[7], " 2 Choice Reaction Time - Dig   700     425  -0.62   27  44   5   1  0.869 R  F");
-  EXPECT_EQ(lines[8], " 3 Recognition Memory                                         4   2  0.792");
+  EXPECT_EQ(lines[0].substr(72), "Page 1");
+  EXPECT_EQ(lines[4], "   ID #00042   Visit #1   Date of Exam: 22 Dec 2026   Age: " + age + "   Yrs Educ: 16");
+  EXPECT_EQ(lines[9], " 1 Simple RT 1 - Dominant Hand" + std::string(33, ' ') + "Std Norms");
+  EXPECT_EQ(lines[10], " 2 Choice Reaction Time - Digits             ***               Std Norms");
+  EXPECT_EQ(lines[11], " 3 Recognition Memory                        **        **      Std Norms");
 }
 
 std::string DemonstrationFixture() {
@@ -74,7 +75,8 @@ TEST(ReviewStart, EscEndsWithoutHandingOver) {
 TEST(ReviewStart, DemonstrationDataHandsOverToTheDemonstrationProgram) {
   auto run = RunReview({.keys = "key R\n", .files = {{"RTDATA/00042-1.DAT", DemonstrationFixture()}}});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ScreenBefore(run, "key R")[0].substr(0, 42), "ZANDRELL (Velkor) - DEMONSTRATION DATA SET");
+  EXPECT_EQ(ScreenBefore(run, "key R")[0].substr(0, 62),
+            std::string(18, ' ') + "*** DEMO -- REACTION TIMES ARE NOT EXACT ***");
   EXPECT_EQ(run.out, "next: EXAMDEMO\n");
 }
 
@@ -121,7 +123,8 @@ TEST(ReviewPicker, APrefixOfSeveralFilesListsJustThoseAndHandsOverToLineTwo) {
   EXPECT_EQ(list[18], "      Filename : 00042-2.DAT");
   EXPECT_EQ(list[23], "    Use cursor keys to select file then press <ENTER>, else <Esc> to Quit");
   // The second one holds demonstration data.
-  EXPECT_EQ(ScreenBefore(run, "key R")[0].substr(0, 42), "ZANDRELL (Velkor) - DEMONSTRATION DATA SET");
+  EXPECT_EQ(ScreenBefore(run, "key R")[0].substr(0, 62),
+            std::string(18, ' ') + "*** DEMO -- REACTION TIMES ARE NOT EXACT ***");
   EXPECT_EQ(run.out, "next: review\n");
 }
 

@@ -1,0 +1,3 @@
+#!/bin/sh
+# The abbreviated English battery (art.rt).
+exec examiner /art.rt "$@"

@@ -1,0 +1,146 @@
+#include "review/reports/graph.hpp"
+
+#include <string_view>
+
+#include "common/picture.hpp"
+#include "review/reports/page_furniture.hpp"
+#include "review/scoring/labels.hpp"
+
+namespace velkor::review {
+namespace {
+
+constexpr std::string_view kLabelRows[2] = {
+    " SRT/ SRT/ CRT/ CRT/ CRT/ SRT/ CRT/ CRT/ CRT/ SRT/MEM-/ CRT/ CRT/ CRT/ SRT/ CRT/ CRT/ SRT/ SRT/ SRT/ SRT",
+    "  #1/NOND/BASE/SEQ1/ LEX/  #2/DIST/RVRS/FORM/  #3/ORY /DIST/RVRS/SEQ2/BASE/CPT1/CPT2/  #1/NOND/  #2/  #3",
+};
+
+struct GraphChars {
+  char rt, tp, axis, corner, background, grid, fifty, horizontal;
+};
+constexpr GraphChars kPcChars = {'\xDB', '\xB1', '\xB3', '\xC0', ' ', '\xFA', '-', '\xC4'};
+constexpr GraphChars kAsciiChars = {'*', '+', '|', '+', ' ', ' ', '-', '-'};
+
+// The explanation lines on paper, in their order; 0 stands for an empty line.
+struct Explained {
+  int task;
+  std::string_view line;
+};
+constexpr Explained kExplanations[] = {
+    {1, "     SRT #1   = Simple RT, Dominant Hand (1st iteration)"},
+    {15, "     SRT BASE = Simple RT, Dominant Hand"},
+    {18, "     SRT #1   = Simple RT, Dominant Hand (1st iteration)"},
+    {2, "     SRT NOND = Simple RT, Nondominant Hand"},
+    {19, "     SRT NOND = Simple RT, Nondominant Hand"},
+    {6, "     SRT #2   = Simple RT, Dominant Hand (2nd iteration)"},
+    {20, "     SRT #2   = Simple RT, Dominant Hand (2nd iteration)"},
+    {10, "     SRT #3   = Simple RT, Dominant Hand (3rd iteration)"},
+    {21, "     SRT #3   = Simple RT, Dominant Hand (3rd iteration)"},
+    {0, ""},
+    {3, "     CRT BASE = Choice RT, Basic Go-No Go Paradigm"},
+    {16, "     CRT CPT1 = Choice RT, Basic Go-No Go Paradigm"},
+    {4, "     CRT SEQ1 = Choice RT, Sequential Reaction Time 1 (Repetition of Numbers)"},
+    {17, "     CRT CPT2 = Choice RT, Sequential Reaction Time 1 (Repetition of Numbers)"},
+    {14, "     CRT SEQ2 = Choice RT, Sequential Reaction Time 2 (Numbers in Sequence)"},
+    {5, "     CRT LEX  = Choice RT, Word Discrimination"},
+    {7, "     CRT DIST = Choice RT, Go-No Go Paradigm with Distraction"},
+    {8, "     CRT RVRS = Choice RT, Rapid Visual Scanning/Response Reversal"},
+    {9, "     CRT FORM = Choice RT, Form Discrimination"},
+};
+
+std::string One(char c) { return std::string(1, c); }
+
+}  // namespace
+
+std::string GraphLabel(int task_number, bool custom, int row) {
+  if (custom || task_number < 1 || task_number > 21) return "    ";
+  return std::string(kLabelRows[row].substr(5 * task_number - 5, 4));
+}
+
+void WriteGraph(Report& r) {
+  const GraphChars& c = r.PlainCharacters() ? kAsciiChars : kPcChars;
+  std::vector<TaskBlock>& blocks = r.state.exam.blocks;
+  std::string scale_label = std::string(7, ' ') + "T SCORE" + std::string(30, ' ');
+  std::string task_row, code_row;
+
+  r.last_graph.clear();
+  for (TaskBlock& block : blocks) {
+    BlockScores& s = block.scores;
+    if (SkippedOrCustom(block)) s.t_score[kMeanRt] = s.t_score[kTruePositives] = 0;
+    r.last_graph.push_back({block.task_number, block.custom_task_number != 0, s.t_score[kMeanRt],
+                            s.t_score[kTruePositives], block.task_number != 11,
+                            !IsSimpleRtTask(block.task_number)});
+  }
+
+  for (int t = 100; t >= 5; t -= 5) {
+    if (!r.PrintMode() && (t > 80 || t < 20)) continue;
+    const std::string label_char = One(scale_label[(105 - t) / 5 - 1]);
+    std::string row = t % 10 != 0
+                          ? FormatPicture("!      !", {label_char, One(c.axis)})
+                          : FormatPicture("!  ### !", {label_char, static_cast<int16_t>(t), One(c.axis)});
+    char fill = (t - 10) % 20 == 0 ? c.grid : c.background;
+    if (t == 50) fill = c.fifty;
+    for (const TaskBlock& block : blocks) {
+      const BlockScores& s = block.scores;
+      row += std::string(3, fill);
+      row += s.t_score[kMeanRt] >= t ? c.rt : fill;
+      row += s.t_score[kTruePositives] >= t ? c.tp : fill;
+      if (t == 50) {
+        const bool custom = block.custom_task_number != 0;
+        task_row += " " + GraphLabel(block.task_number, custom, 0);
+        code_row += " " + GraphLabel(block.task_number, custom, 1);
+      }
+    }
+    row += std::string(3, fill);
+    r.out.Line(row);
+  }
+
+  r.out.Line(std::string(7, ' ') + c.corner + std::string(task_row.size() + 3, c.horizontal));
+  r.out.Line("   Task " + task_row);
+  r.out.Line(std::string(8, ' ') + code_row);
+  r.out.Line("");
+
+  std::string rt_line = "   RT(" + One(c.rt) + ")";
+  std::string tp_line = "   TP(" + One(c.tp) + ")";
+  for (const TaskBlock& block : blocks) {
+    const BlockScores& s = block.scores;
+    rt_line += block.task_number == 11 ? std::string(5, ' ') : FormatPicture(" ####", {s.t_score[kMeanRt]});
+    tp_line += IsSimpleRtTask(block.task_number) ? std::string(5, ' ')
+                                                 : FormatPicture(" ####", {s.t_score[kTruePositives]});
+  }
+  r.out.Line(rt_line + "   T-Scores");
+  r.out.Write(tp_line + "   T-Scores");
+  if (!r.PrintMode()) return;
+
+  r.out.EndLine();
+  r.out.Line("");
+  r.out.Line("");
+  r.out.Line("Explanation of Codes:");
+  r.out.Line("");
+  r.out.Line("     RT = Age & education adjusted T-score for Mean Computed Reaction Time");
+  r.out.Line("     TP = Age & education adjusted T-score for # of True Positive responses");
+  r.out.Line("");
+  const auto& shown = r.state.scores.shown;
+  for (const Explained& e : kExplanations) {
+    if (e.task == 0) {
+      r.out.Line("");
+    } else if (shown[e.task] != 0) {
+      r.out.Line(e.line);
+    }
+  }
+  if (shown[11] != 0) {
+    r.out.Line("");
+    r.out.Line("     MEMORY   = Recognition Memory");
+  }
+  r.out.Line("");
+}
+
+void WriteGraphPage(Report& r) {
+  WritePageHeader(r);
+  r.out.Line("");
+  WriteCentred(r, "GRAPH OF VELKOR REACTION TIMES AND TRUE POSITIVE RESPONSES");
+  WriteIdBlock(r);
+  WriteGraph(r);
+  WritePageFooter(r);
+}
+
+}  // namespace velkor::review

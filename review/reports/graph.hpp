@@ -1,0 +1,22 @@
+// The graph of results: a character bar chart of the T-scores of mean RT
+// and true positives of every block, against a T-score scale with the
+// norm's mean of 50 marked.
+#pragma once
+
+#include <string>
+
+#include "review/reports/report.hpp"
+
+namespace velkor::review {
+
+// The chart (and on paper its explanation), from the scores the latest
+// table pass or page left. Skipped and custom blocks lose their T-scores
+// until the next scoring. Also keeps the bars in `r.last_graph`.
+void WriteGraph(Report& r);
+// Page 2 of the paged report.
+void WriteGraphPage(Report& r);
+
+// The two 4-character column labels of a task ("    " for a custom task).
+std::string GraphLabel(int task_number, bool custom, int row);
+
+}  // namespace velkor::review

@@ -1,0 +1,281 @@
+#include "review/reports/page_furniture.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "common/picture.hpp"
+#include "common/plain_number.hpp"
+#include "review/scoring/labels.hpp"
+#include "review/scoring/results_reader.hpp"
+
+namespace velkor::review {
+namespace {
+
+constexpr std::string_view kDemoBanner =
+    "      *** DEMONSTRATION DATA SET -- REACTION TIMES ARE NOT EXACT ***";
+constexpr std::string_view kPromptBar =
+    "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit    ";
+constexpr std::string_view kAllWithinLimits =
+    "ALL VALUES SHOWN ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS";
+
+constexpr std::array<std::string_view, 22> kReactionTimesText = {
+    "Reaction times indicate the average speed with which the individual",
+    "responded to the stimuli of each subtest. Norms are available for mean",
+    "reaction times but not for medians; the median is shown as a check on the",
+    "mean. Slowing across all subtests, or on a selected group of them, may",
+    "reflect slowed information processing, but it may also come from",
+    "inattention, visual problems, random responding or a passing distraction",
+    "during the subtest. Slowing on one subtest alone may point to a focal",
+    "deficit in the skill that subtest draws on. An abnormal result on the",
+    "Language Discrimination task alone may mean that the individual is not a",
+    "native speaker of the language of the test. See the Velkor manual for",
+    "the skills each subtest is meant to measure and for the conditions that",
+    "are known to slow responding.",
+    "",
+    "The range of reaction times shown represents the best and worst",
+    "responses of the individual on each subtest. A large range suggests",
+    "inconsistent responding: the individual may have been distracted, may",
+    "have lost track of the instructions, or may have been poorly motivated;",
+    "a large range is also seen in malingering. Fluctuating attention, as",
+    "from medication, drugs or a neurologic injury, can widen the range as",
+    "well. Read the range together with the mean and the accuracy of the",
+    "same subtest.",
+    "END",
+};
+constexpr std::array<std::string_view, 15> kAccuracyText = {
+    "True Positive responses are responses where the individual correctly",
+    "responded to a target stimulus. An abnormally low number of true",
+    "positives may indicate inattention, slowed processing that lets targets",
+    "pass unanswered, visual problems or a failure to keep the instructions in",
+    "mind. An abnormal result on the Language Discrimination task alone may",
+    "mean that the individual is not a native speaker of the language of the",
+    "test. See the Velkor manual for the skills each subtest measures.",
+    "",
+    "False Positive responses are responses where the individual incorrectly",
+    "responded to a distractor. An abnormally high number of false positives",
+    "may indicate inattention, random responding, visual problems, a bias",
+    "toward pressing the key whatever is shown, or difficulty in telling the",
+    "distractors from the targets. Read it together with the true positives",
+    "and the A' estimate of the same subtest.",
+    "END",
+};
+constexpr std::array<std::string_view, 10> kSignalDetectionText = {
+    "Signal detection parameters provide an index of an individual's",
+    "ability to tell targets from distractors, apart from any bias toward or",
+    "against responding. A' is a population estimate of the signal detection",
+    "parameter d'. An abnormal A' shows that the individual had more than",
+    "average difficulty in telling targets from distractors. This may come",
+    "from inattention, visual problems or random responding, from a deficit",
+    "in visual processing, or from an inability to keep up with the rate at",
+    "which the Velkor program presents the stimuli. See the Velkor manual for",
+    "the skills each subtest measures.",
+    "END",
+};
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string UpperKey(std::string key) {
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 'a' + 'A');
+  return key;
+}
+
+std::string ReportDate(Report& r) {
+  const LocalDate today = r.pc.Time().Date();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", today.month, today.day, today.year);
+  return FormatExamDate(text);
+}
+
+const std::string& NoticeLine() {
+  static const std::string notice =
+      "Scores for use by qualified examiners, read with the subject's history";
+  return notice;
+}
+
+void WriteRuleLine(Report& r) { r.out.Line(std::string(79, r.RuleChar())); }
+
+void WriteCentred(Report& r, std::string_view text) {
+  if (text.size() > 79) text = text.substr(0, 79);
+  std::string line((80 - text.size()) / 2, ' ');
+  line += text;
+  line.resize(79, ' ');
+  if (r.PrintMode()) {
+    r.out.Line(line);
+  } else {
+    r.out.Write(line + " ");
+  }
+}
+
+void WritePageHeader(Report& r) {
+  TextScreen& screen = r.pc.Text();
+  const bool demo = r.state.exam.demonstration;
+  if (r.PrintMode()) {
+    r.out.Line(demo ? kDemoBanner : "");
+    r.out.Line("");
+  } else {
+    screen.Cls();
+  }
+  screen.Color(1, 3);
+  screen.Locate(25, 1);
+  screen.Print(kPromptBar);
+  if (demo) {
+    screen.Locate(1, 1);
+    screen.Color(15, 1);
+    WriteCentred(r, "*** DEMO -- REACTION TIMES ARE NOT EXACT ***");
+  }
+  if (!r.PrintMode()) {
+    screen.Color(1, 7);
+    screen.Locate(1, 72);
+    screen.Print(FormatPicture(" Page # ", {static_cast<int16_t>(r.page_number)}));
+    screen.Color(7, 1);
+  }
+}
+
+void WriteIdBlock(Report& r) {
+  const ExamRecord& exam = r.state.exam;
+  std::string id = "ID #" + exam.SubjectId();
+  const std::string visit = Trim(exam.ExamNumber());
+  if (!visit.empty()) id += "   Visit #" + visit;
+  id += "   Date of Exam: " + exam.exam_date + "   Age: " + r.state.age_text +
+        "   Yrs Educ: " + r.state.education_text;
+  WriteRuleLine(r);
+  WriteCentred(r, id);
+  WriteRuleLine(r);
+}
+
+void WriteStarLegend(Report& r) {
+  if (r.page_number == 2 || r.page_number == 4) return;
+  if (!r.PrintMode()) {
+    TextScreen& screen = r.pc.Text();
+    screen.Locate(24, 1);
+    screen.Color(1, 7);
+    WriteCentred(r, r.starred_count > 0 ? "* \xF2 1.5 SDs below normal; ** \xF2 2 SDs below normal; "
+                                          "*** \xF2 3 SDs below normal"
+                                        : kAllWithinLimits);
+    screen.Color(7, 1);
+    return;
+  }
+  r.out.Line("");
+  if (r.starred_count == 0) {
+    WriteCentred(r, kAllWithinLimits);
+  } else if (r.page_number == 1) {
+    r.out.Line("  *One or more indices are more than 1.5 SDs outside of normal range");
+    r.out.Line(" **One or more indices are more than 2.0 SDs outside of normal range");
+    r.out.Line("***One or more indices are more than 3.0 SDs outside of normal range");
+  } else {
+    r.out.Line("  *Score is more than 1.5 SDs outside of normal range");
+    r.out.Line(" **Score is more than 2.0 SDs outside of normal range");
+    r.out.Line("***Score is more than 3.0 SDs outside of normal range");
+  }
+}
+
+std::span<const std::string_view> NotesLines(NotesText which) {
+  switch (which) {
+    case NotesText::kReactionTimes: return kReactionTimesText;
+    case NotesText::kAccuracy: return kAccuracyText;
+    case NotesText::kSignalDetection: return kSignalDetectionText;
+  }
+  return {};
+}
+
+void WriteNotesSection(Report& r, NotesText which) {
+  WriteRuleLine(r);
+  WriteCentred(r, "Notes");
+  r.out.Line("");
+  for (std::string_view line : NotesLines(which)) {
+    if (line == "END") break;
+    r.out.Line("  " + std::string(line));
+  }
+  WriteRuleLine(r);
+}
+
+void WritePageFooter(Report& r) {
+  if (!r.PrintMode()) return;
+  r.out.Line("");
+  r.out.Line("");
+  const std::string prepared = "Report Prepared on " + ReportDate(r);
+  WriteCentred(r, r.state.exam.demonstration ? "*** Demo " + prepared + " ***" : prepared);
+  WriteCentred(r, NoticeLine());
+  r.out.FormFeed();
+}
+
+std::string TaskLabel(const ReviewState& state, const TaskBlock& block) {
+  if (block.custom_task_number != 0)
+    return "Custom Task #" + std::to_string(block.custom_task_number) + " (" + state.battery_name + ")";
+  return TaskName(block.task_number);
+}
+
+std::string RowStart(int position, const std::string& label, int extra_blanks) {
+  return FormatPicture("## \\                           \\ ", {static_cast<int16_t>(position), label}) +
+         std::string(extra_blanks, ' ');
+}
+
+const std::string& ApplyBlockRules(TaskBlock& block) {
+  BlockScores& s = block.scores;
+  const int t = block.task_number;
+  if (s.completion > 9 || (t == 11 && std::nearbyint(s.value[kTruePositives]) == 0) ||
+      (t != 11 && std::nearbyint(s.value[kMeanRt]) == 0)) {
+    s.code = "-SKIP";
+  }
+  if (block.custom_task_number != 0) s.code = "-CUST";
+  return s.code;
+}
+
+bool SkippedOrCustom(const TaskBlock& block) {
+  return block.scores.code == "-SKIP" || block.scores.code == "-CUST";
+}
+
+std::string StarText(float z) {
+  std::string stars = "   ";
+  if (z <= -1.5f) stars = "*  ";
+  if (z <= -2) stars = "** ";
+  if (z <= -3) stars = "***";
+  return stars;
+}
+
+bool AskToRetry(Report& r, const std::string& message) {
+  TextScreen& screen = r.pc.Text();
+  // The row still holds the longer "Sending output" line.
+  screen.Locate(8, 1);
+  screen.Print(std::string(77, ' '));
+  screen.Locate(8, 1);
+  screen.PrintLine(message);
+  r.pc.Sound().Beep();
+  screen.Locate(9, 1);
+  screen.Print("Press [Esc] to abort, or fix error then press a key to try again! ");
+  r.pc.Keys().Flush();
+  const std::string key = r.pc.Keys().Read();
+  r.state.last_key = key;
+  if (key == "\x1b") return false;
+  screen.Locate(8, 1);
+  screen.Print(std::string(77, ' '));
+  screen.Locate(9, 1);
+  screen.Print(std::string(77, ' '));
+  return true;
+}
+
+void ShowSendingToPrinter(Report& r) {
+  TextScreen& screen = r.pc.Text();
+  screen.Locate(8, 1);
+  screen.Print("Sending output to printer ");
+  screen.Color(23, 1);
+  screen.PrintLine("...");
+  screen.Color(7, 1);
+}
+
+bool SendPrinterJob(Report& r) {
+  while (r.out.SendToPrinter() != PrinterStatus::Ok) {
+    if (!AskToRetry(r, "Probable Printer Error ...")) return false;
+    ShowSendingToPrinter(r);
+  }
+  return true;
+}
+
+}  // namespace velkor::review

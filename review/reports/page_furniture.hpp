@@ -1,0 +1,60 @@
+// What every report page is built from: centred and rule lines, the page
+// header and footer, the identification block, the star legend, the notes
+// with their interpretive texts, the start of a table row and the
+// printer-error prompt.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "review/reports/report.hpp"
+
+namespace velkor::review {
+
+// Key as compared by the reports: one letter upper-cased.
+std::string UpperKey(std::string key);
+
+// Today's date as the reports print it ("22 Dec 2026").
+std::string ReportDate(Report& r);
+// The line under the title of a printout.
+const std::string& NoticeLine();
+
+// 79 rule characters and a line end.
+void WriteRuleLine(Report& r);
+// `text` centred on 80 columns, blank-filled to column 79; a line end on
+// paper, one more blank (column 80) on the screen.
+void WriteCentred(Report& r, std::string_view text);
+void WritePageHeader(Report& r);
+void WriteIdBlock(Report& r);
+void WriteStarLegend(Report& r);
+
+// The fixed interpretive texts, each closed by a line "END".
+enum class NotesText { kReactionTimes, kAccuracy, kSignalDetection };
+std::span<const std::string_view> NotesLines(NotesText which);
+void WriteNotesSection(Report& r, NotesText which);
+void WritePageFooter(Report& r);
+
+// "Custom Task #25 (CONTROL.RT)" or the task's name.
+std::string TaskLabel(const ReviewState& state, const TaskBlock& block);
+// The row start: position in columns 1-2, the label in 4-32, a blank, and
+// `extra_blanks` more.
+std::string RowStart(int position, const std::string& label, int extra_blanks = 0);
+// The code string the reports show: "-SKIP" for a task not done, "-CUST"
+// for a custom task, else the letters of the scoring. Written into the
+// block's scores.
+const std::string& ApplyBlockRules(TaskBlock& block);
+bool SkippedOrCustom(const TaskBlock& block);
+// Star text of a signed z-score: "*  ", "** ", "***" or three blanks.
+std::string StarText(float z);
+
+// The printer-error prompt on rows 8 and 9: `message` (with the bell), then
+// the retry line; true when the examiner asks to try again, false on Esc.
+bool AskToRetry(Report& r, const std::string& message);
+// "Sending output to printer ..." on row 8.
+void ShowSendingToPrinter(Report& r);
+// Sends the waiting printer job, offering the retry prompt as long as the
+// printer fails; false when the examiner gave up with Esc.
+bool SendPrinterJob(Report& r);
+
+}  // namespace velkor::review

@@ -1,0 +1,353 @@
+// The paged report driven headless on the three-task fixture: the paging
+// keys, the six pages as written to "review.txt" (worked out by hand from
+// the fixture, its norms and the page pictures), "review.prn", the
+// printer, the picture of the graph and the files' all-or-nothing rule.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/png_image.hpp"
+#include "tests/review/report_support.hpp"
+
+namespace velkor::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::string Centred(size_t blanks, const std::string& text) { return std::string(blanks, ' ') + text; }
+
+const std::string kRule(79, '-');
+std::string PcRule() { return Repeat("─", 79); }
+const std::string kRow1 = " 1 Simple RT 1 - Dominant Hand   ";
+const std::string kRow2 = " 2 Choice Reaction Time - Digits ";
+const std::string kRow3 = " 3 Recognition Memory            ";
+// 73 characters, centred after 3 blanks.
+const Lines kIdBlock = {kRule, "   ID #00042   Visit #1   Date of Exam: 22 Dec 2026   Age: 34   Yrs Educ: 16",
+                        kRule};
+const Lines kFooter = {"", "", Centred(25, "Report Prepared on 22 Dec 2026"),
+                       Centred(5, "Scores for use by qualified examiners, read with the subject's history")};
+const Lines kScoreLegend = {"",
+                            "  *Score is more than 1.5 SDs outside of normal range",
+                            " **Score is more than 2.0 SDs outside of normal range",
+                            "***Score is more than 3.0 SDs outside of normal range"};
+
+const Lines kSummaryPage = Join({
+    {"", "", Centred(31, "ZANDRELL (Velkor)"), "",
+     "                                ID#: 00042",
+     "                             Exam #: 1",
+     "                       Date of Exam: 22 Dec 2026",
+     "                             Gender: Male",
+     "                                Age: 34",
+     "                      Yrs Education: 16",
+     "                         Handedness: Right",
+     "                             Vision: Corrected",
+     "                               Race: White (not Hispanic)",
+     "                         Occupation: Engineer",
+     "                            Site ID: 12",
+     "                       Test Version: CONTROL.RT",
+     "",
+     "Medical Record Number: MRN 778-12",
+     "Diagnosis: Mild head injury, 2026",
+     "Notes: Wore glasses",
+     kRule,
+     Centred(20, "SUMMARY OF ABNORMAL VELKOR EXAM RESULTS"),
+     Centred(17, "(only results 1.5 SDs below norms are marked)"),
+     "",
+     "                                Reaction            Signal     Normative",
+     "## Description                    Time   Accuracy  Detection     Data",
+     "-- ---------------------------  -------- --------  ---------  -----------",
+     // Accuracy: the lower of the TP and FP z (-1, -6; -2, -2); A' -2.67.
+     kRow1 + std::string(30, ' ') + "Std (a)",
+     kRow2 + std::string(10, ' ') + "  ***     " + std::string(10, ' ') + "Std (a)",
+     kRow3 + std::string(10, ' ') + "  **      " + "  **      " + "Std (a)",
+     "",
+     "",
+     "",
+     "",
+     "  *One or more indices are more than 1.5 SDs outside of normal range",
+     " **One or more indices are more than 2.0 SDs outside of normal range",
+     "***One or more indices are more than 3.0 SDs outside of normal range",
+     "",
+     kRule,
+     Centred(30, "Normative Sample(s)"),
+     "",
+     "(a) Norms are based on 42 U.S. males ages 25 - 34 with education level",
+     "    = 16 years. Normative Sample = NORM95/3.",
+     kRule},
+    kFooter,
+});
+
+// In plain characters; T-scores RT 44, 44, none; TP none, 40, 30.
+const Lines kGraphPage = Join({
+    {"", "", "", Centred(11, "GRAPH OF VELKOR REACTION TIMES AND TRUE POSITIVE RESPONSES")},
+    kIdBlock,
+    {
+        "   100 |",
+        "       |",
+        "    90 |",
+        "       |",
+        "    80 |",
+        "       |",
+        "    70 |",
+        "T      |",
+        "    60 |",
+        "S      |",
+        "C   50 |------------------",
+        "O      |",
+        "R   40 |   *    *+",
+        "E      |   *    *+",
+        "    30 |   *    *+    +",
+        "       |   *    *+    +",
+        "    20 |   *    *+    +",
+        "       |   *    *+    +",
+        "    10 |   *    *+    +",
+        "       |   *    *+    +",
+        "       +------------------",
+        "   Task   SRT  CRT MEM-",
+        "           #1 BASE ORY",
+        "",
+        "   RT(*)   44   44        T-Scores",
+        "   TP(+)        40   30   T-Scores",
+        "",
+        "",
+        "Explanation of Codes:",
+        "",
+        "     RT = Age & education adjusted T-score for Mean Computed Reaction Time",
+        "     TP = Age & education adjusted T-score for # of True Positive responses",
+        "",
+        "     SRT #1   = Simple RT, Dominant Hand (1st iteration)",
+        "",
+        "     CRT BASE = Choice RT, Basic Go-No Go Paradigm",
+        "",
+        "     MEMORY   = Recognition Memory",
+        "",
+    },
+    kFooter,
+});
+
+// Notes sections are checked by their frame and first line (their text is
+// the program's own wording).
+struct PageWithNotes {
+  Lines head;           // up to and including the notes' first line
+  Lines tail;           // from the rule closing the notes
+  size_t notes_lines;   // lines of the interpretive text
+};
+
+const PageWithNotes kReactionTimePage = {
+    Join({{"", "", "", Centred(29, "VELKOR REACTION TIMES")},
+          kIdBlock,
+          {"                                                     Mean Reaction Time (RT)",
+           "## Description                     Range     Median    RT     z-score   %ile",
+           "-- ------------------------------  -------   ------  ------   -------   ----",
+           // Range z -0.5 and -2 ("** "), mean z -0.6 and -0.625 (27%);
+           // memory has no row.
+           kRow1 + " 250- 320" + "   " + "  " + " 280" + "    " + " 280" + "   " + " " + " -0.60    27%",
+           kRow2 + " 300-1000" + "** " + "  " + " 425" + "    " + " 425" + "   " + " " + " -0.63    27%",
+           ""},
+          kScoreLegend,
+          {kRule, Centred(37, "Notes"), "", "  Reaction times indicate the average speed with which the individual"}}),
+    Join({{kRule}, kFooter}),
+    21,
+};
+
+const Lines kDifferencePage = Join({
+    {"", "", "", Centred(28, "VELKOR DIFFERENCE SCORES")},
+    kIdBlock,
+    {"                                 Diff. from Baseline   Diff. from Baseline",
+     "## Description                   Simple RT ( 280 ms)   Choice RT ( 425 ms)",
+     "-- ----------------------------- -------------------   -------------------",
+     kRow1 + "    ---Baseline---",
+     kRow2 + std::string(25, ' ') + "---Baseline---",
+     "",
+     kRule, Centred(37, "Notes"), "", "  Normative data are not available for Difference Scores.", kRule},
+    kFooter,
+});
+
+const PageWithNotes kAccuracyPage = {
+    Join({{"", "", "", Centred(28, "VELKOR ACCURACY INDICES"), Centred(23, "(not computed for Simple RT tasks)")},
+          kIdBlock,
+          {"                                      True Positives          False Positives",
+           "## Description                     Score   z-score %ile    Score   z-score %ile",
+           "-- ----------------------------- -------   ------- ----  -------   ------- ----",
+           // TP z -1 (16%), FP z -6 (1%); memory TP and FP z -2 (2%).
+           kRow2 + "   5/ 6" + "   " + "  -1.00" + "  16% " + "    1/ 4" + "***" + "  -6.00" + "   1%",
+           kRow3 + "   4/ 5" + "** " + "  -2.00" + "   2% " + "    2/ 5" + "** " + "  -2.00" + "   2%",
+           ""},
+          kScoreLegend,
+          {kRule, Centred(37, "Notes"), "", "  True Positive responses are responses where the individual correctly"}}),
+    Join({{kRule}, kFooter}),
+    14,
+};
+
+const PageWithNotes kSignalDetectionPage = {
+    Join({{"", "", "", Centred(23, "VELKOR SIGNAL DETECTION PARAMETERS"),
+           Centred(23, "(not computed for Simple RT tasks)")},
+          kIdBlock,
+          {"                                          A' estimate of d'",
+           "## Description                          Score   z-score %ile",
+           "-- -----------------------------      -------   ------- ----",
+           // A' 0.8694 (z 1.91, 97%) and 0.7917 (z -2.67, 1%).
+           kRow2 + "     " + "   0.87" + "   " + "   1.91" + "  97%",
+           kRow3 + "     " + "   0.79" + "** " + "  -2.67" + "   1%",
+           ""},
+          kScoreLegend,
+          {kRule, Centred(37, "Notes"), "", "  Signal detection parameters provide an index of an individual's"}}),
+    Join({{kRule}, kFooter}),
+    9,
+};
+
+void ExpectPageWithNotes(const Lines& page, const PageWithNotes& expected) {
+  ExpectLines(page, expected.head);
+  ASSERT_EQ(page.size(), expected.head.size() - 1 + expected.notes_lines + expected.tail.size());
+  ExpectLines(page, expected.tail, page.size() - expected.tail.size());
+  for (size_t i = expected.head.size() - 1; i < page.size() - expected.tail.size(); ++i)
+    EXPECT_LE(page[i].size(), 78u) << "notes line " << i + 1;
+}
+
+TEST(PagedReport, PagingKeys) {
+  // Enter and any key go forward, Backspace back, both around the ends; a
+  // cursor key is two presses.
+  auto run = RunReviewReport({.keys = "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
+                                      "key Backspace\nkey Backspace\nkey Up\nkey x\nkey Esc\n",
+                              .standard = false});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const int pages[] = {1, 2, 3, 4, 5, 6, 1, 6, 5, 1, 2};
+  const auto screens = run.Screens();
+  ASSERT_GE(screens.size(), std::size(pages));
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    SCOPED_TRACE(screens[i].reason);
+    EXPECT_EQ(screens[i].lines[0].substr(72), "Page " + std::to_string(pages[i]));
+    EXPECT_EQ(screens[i].lines[24], "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit");
+  }
+  // On the screen page 3 has the identification block and no paper lines.
+  ExpectLines(screens[2].lines, Join({{Centred(29, "VELKOR REACTION TIMES")}}), 1);
+  EXPECT_EQ(screens[2].lines[2], PcRule());
+  EXPECT_EQ(screens[2].lines[23], "  * ≥ 1.5 SDs below normal; ** ≥ 2 SDs below normal; *** ≥ 3 SDs below normal");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(PagedReport, DWritesBothFilesWithAllSixPagesAndShowsThePageAgain) {
+  auto run = RunReviewReport({.keys = "key Enter\nkey Enter\nkey d\nkey Esc\n", .standard = false});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ScreenAt(run, "key Esc")[0].substr(72), "Page 3");
+
+  const auto pages = Printouts(run.File("review.txt"));
+  ASSERT_EQ(pages.size(), 6u) << run.File("review.txt");
+  {
+    SCOPED_TRACE("page 1");
+    ExpectLines(pages[0], kSummaryPage);
+    EXPECT_EQ(pages[0].size(), kSummaryPage.size());
+  }
+  {
+    SCOPED_TRACE("page 2");
+    ExpectLines(pages[1], kGraphPage);
+    EXPECT_EQ(pages[1].size(), kGraphPage.size());
+  }
+  {
+    SCOPED_TRACE("page 3");
+    ExpectPageWithNotes(pages[2], kReactionTimePage);
+  }
+  {
+    SCOPED_TRACE("page 4");
+    ExpectLines(pages[3], kDifferencePage);
+    EXPECT_EQ(pages[3].size(), kDifferencePage.size());
+  }
+  {
+    SCOPED_TRACE("page 5");
+    ExpectPageWithNotes(pages[4], kAccuracyPage);
+  }
+  {
+    SCOPED_TRACE("page 6");
+    ExpectPageWithNotes(pages[5], kSignalDetectionPage);
+  }
+  // Every page ends with a form feed and nothing after the last.
+  const std::string text = run.File("review.txt");
+  EXPECT_EQ(text.back(), '\f');
+  // Centred lines are filled to column 79.
+  EXPECT_NE(text.find("\r\n" + Centred(29, "VELKOR REACTION TIMES") + std::string(29, ' ') + "\r\n"),
+            std::string::npos);
+
+  // review.prn: the same pages with the PC's rule and graph characters.
+  const auto prn = Printouts(run.File("review.prn"));
+  ASSERT_EQ(prn.size(), 6u);
+  EXPECT_EQ(prn[2][4], PcRule());
+  EXPECT_EQ(prn[1][9], "    90 │··················");
+  EXPECT_EQ(prn[1][19], "R   40 │   █    █▒");
+  EXPECT_EQ(prn[0].size(), pages[0].size());
+}
+
+TEST(PagedReport, ThePrinterFollowsAsciiPrnTheFilesDoNot) {
+  for (bool ascii : {false, true}) {
+    SCOPED_TRACE(ascii ? "ascii.prn" : "no ascii.prn");
+    ReviewRun review{.keys = "key p\nkey Esc\n", .env = {{"VELKOR_PRINTER", "printed.prn"}}, .standard = false};
+    if (ascii) review.files["ascii.prn"] = "";
+    auto run = RunReviewReport(review);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.File("printed.prn"), run.File(ascii ? "review.txt" : "review.prn"));
+    EXPECT_NE(run.File("review.prn"), run.File("review.txt"));
+    EXPECT_EQ(Printouts(run.File("printed.prn")).size(), 6u);
+  }
+}
+
+TEST(PagedReport, AFileThatCannotBeWrittenLeavesTheOldOnesAndOffersTheRetry) {
+  // A folder in the way of review.prn; an older review.txt.
+  auto run = RunReviewReport({.keys = "key d\nkey x\nkey Esc\nkey Esc\n",
+                              .files = {{"review.prn/keep", "x"}, {"review.txt", "older report"}},
+                              .standard = false});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto prompt = ScreenAt(run, "key x");
+  EXPECT_NE(prompt[7].find("review.prn"), std::string::npos) << prompt[7];
+  EXPECT_EQ(prompt[8], "Press [Esc] to abort, or fix error then press a key to try again!");
+  EXPECT_NE(ScreenAt(run, "key Esc")[7].find("review.prn"), std::string::npos);
+  EXPECT_EQ(ScreenAt(run, "key Esc", 2)[0].substr(72), "Page 1");
+  EXPECT_EQ(run.File("review.txt"), "older report");
+  EXPECT_FALSE(run.Has("review.png"));
+  for (const auto& [name, bytes] : run.Files()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST(PagedReport, NoPrinterOffersTheRetryAndKeepsTheFiles) {
+  auto run = RunReviewReport({.keys = "key p\nkey Esc\nkey Esc\n", .standard = false});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto prompt = ScreenAt(run, "key Esc");
+  EXPECT_EQ(prompt[7], "Probable Printer Error ...");
+  EXPECT_EQ(prompt[8], "Press [Esc] to abort, or fix error then press a key to try again!");
+  EXPECT_EQ(ScreenAt(run, "key Esc", 2)[0].substr(72), "Page 1");
+  EXPECT_EQ(Printouts(run.File("review.txt")).size(), 6u);
+  EXPECT_TRUE(run.Has("review.png"));
+}
+
+TEST(PagedReport, TheGraphPictureBesideTheTextFile) {
+  auto run = RunReviewReport({.keys = "key d\nkey Esc\n", .standard = false});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.Has("review.png"));
+  const std::optional<RgbImage> picture = DecodePng(run.File("review.png"));
+  ASSERT_TRUE(picture) << "not a PNG";
+  // 60 pixels of scale, 40 per block, 20 on the right; 24 + 300 + 70 high.
+  EXPECT_EQ(picture->width, 200);
+  EXPECT_EQ(picture->height, 394);
+  const Rgb white = {255, 255, 255}, rt = {31, 58, 147}, tp = {214, 120, 40};
+  // T = 0 is at y 324, 3 pixels per T: RT 44 of block 1 reaches y 192.
+  EXPECT_EQ(picture->At(73, 300), rt);
+  EXPECT_EQ(picture->At(73, 193), rt);
+  EXPECT_EQ(picture->At(73, 188), white);
+  // TP 40 and 30 of blocks 2 and 3; memory has no RT bar, the simple task no TP.
+  EXPECT_EQ(picture->At(127, 205), tp);
+  EXPECT_EQ(picture->At(127, 200), white);
+  EXPECT_EQ(picture->At(167, 300), tp);
+  EXPECT_EQ(picture->At(153, 300), white);
+  EXPECT_EQ(picture->At(87, 300), white);
+  size_t inked = 0;
+  for (const Rgb& pixel : picture->pixels) inked += pixel == white ? 0 : 1;
+  EXPECT_GT(inked, 3000u);
+}
+
+}  // namespace
+}  // namespace velkor::testing

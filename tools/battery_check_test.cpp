@@ -1,0 +1,171 @@
+// The checker must catch the faults a battery author makes. Each case
+// starts from a copy of the shipped battery (which checks clean, see
+// sample_battery_test.cpp) and puts one fault into it.
+#include "tools/battery_check.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace velkor::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class FaultyBattery {
+ public:
+  FaultyBattery() : dir_(fs::path(::testing::TempDir()) / ("battery-check-" + std::to_string(getpid()))) {
+    fs::remove_all(dir_);
+    fs::copy(fs::path(VELKOR_SOURCE_DIR) / "battery", dir_, fs::copy_options::recursive);
+  }
+  ~FaultyBattery() { fs::remove_all(dir_); }
+  // Replaces the first `from` in `file` by `to`; the fault must land.
+  void Replace(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = Slurp(dir_ / file);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(dir_ / file, std::ios::binary | std::ios::trunc) << text;
+  }
+  void Write(const std::string& file, const std::string& text) {
+    std::ofstream(dir_ / file, std::ios::binary | std::ios::trunc) << text;
+  }
+  void Remove(const std::string& file) { fs::remove_all(dir_ / file); }
+  std::string Dir() const { return dir_.string(); }
+
+ private:
+  fs::path dir_;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
+
+TEST(BatteryCheck, FindsEachFaultAnAuthorMightMake) {
+  std::string long_sequence;
+  for (int k = 0; k < 100; ++k) long_sequence += "1 -2 ";
+  const struct {
+    const char* what;
+    std::function<void(FaultyBattery&)> fault;
+    const char* expected;
+  } cases[] = {
+      {"a code without a picture", [](FaultyBattery& b) { b.Replace("control.rt", "3 1 -5 8 -5 2 0", "3 1 -5 8 -5 12 0"); },
+       "control.rt: COMPL 3 (line 60): code 12 has no picture in DIGITS.RTN"},
+      {"a code beyond the slots", [](FaultyBattery& b) { b.Replace("control.rt", "3 1 -5 8 -5 2 0", "3 1 -31 8 -5 2 0"); },
+       "code -31 is outside 1-30"},
+      {"more than 199 stimuli", [&](FaultyBattery& b) { b.Replace("control.rt", "3 1 -5 8 -5 2 0", long_sequence + "0"); },
+       "COMPL 3 (line 60): 200 stimuli; a task holds at most 199"},
+      {"blocks add up over 199",
+       [&](FaultyBattery& b) { b.Replace("control.rt", "3 -5 8 1 -5 6 2 9 -5 4 0", long_sequence.substr(0, 475) + "0"); },
+       "COMPL 3 (line 77): 200 stimuli"},
+      {"a choice task without targets", [](FaultyBattery& b) { b.Replace("control.rt", "3 1 -5 8 -5 2 0", "3 1 5 8 5 2 0"); },
+       "a choice task needs both targets (negative codes) and distractors"},
+      {"an interference code beyond its file",
+       [](FaultyBattery& b) { b.Replace("control.rt", "1 2 3 4 5 6 0", "1 2 3 4 5 16 0"); },
+       "interference code 16 has no picture in NOISE.RTN"},
+      {"the interference placed on the stimulus",
+       [](FaultyBattery& b) { b.Replace("control.rt", "2 8 4 6 1 9 0", "2 8 5 6 1 9 0"); },
+       "place 5 is not one of 1-4 and 6-9 around the stimulus"},
+      {"too few interference codes", [](FaultyBattery& b) { b.Replace("control.rt", "1 2 3 4 5 6 0", "1 2 3 0"); },
+       "the interference sequence is shorter than the stimuli"},
+      {"too few places", [](FaultyBattery& b) { b.Replace("control.rt", "2 8 4 6 1 9 0", "2 8 0"); },
+       "the place sequence is shorter than the stimuli"},
+      {"a missing picture file", [](FaultyBattery& b) { b.Remove("forms.rtn"); },
+       "the picture file FORMS.RTN is missing"},
+      {"a record line of no kind", [](FaultyBattery& b) { b.Replace("control.rt", "COMPL 04", "CHOICE 04"); },
+       "\"CHOICE 04\" is not a record line (PAUSE PRACT BASIC COMPL SPECI)"},
+      {"a record that ends early", [](FaultyBattery& b) { b.Replace("mini.rt", "BLOCKS=1\nFORMS.RTN", "BLOCKS=2\nFORMS.RTN"); },
+       "mini.rt line 57: the file cannot be read on: Input past end of file"},
+      {"a file ending in PRACT", [](FaultyBattery& b) { b.Write("mini.rt", Slurp(fs::path(b.Dir()) / "mini.rt") + "PRACT\n"); },
+       "the file must not end with PRACT"},
+      {"a simple task of two blocks",
+       [](FaultyBattery& b) { b.Replace("mini.rt", "BLOCKS=1\nLAMP.RTN\n1 0", "BLOCKS=2\nLAMP.RTN\n1 0\nLAMP.RTN\n1 0"); },
+       "a simple task has one block (two only as a practice)"},
+      {"instructions too wide for the task screen",
+       [](FaultyBattery& b) { b.Replace("mini.rt", " SIMPLE REACTION TIME", " SIMPLE REACTION TIME WITH THE WRITING HAND"); },
+       "mini.rt line 10: instruction line 1 is 43 characters; the task screen shows 39"},
+      {"a missing marker", [](FaultyBattery& b) { b.Replace("battery.txt", "end.of.task,", "end.of.tasks,"); },
+       "battery.txt line 18: the marker must be end.of.task (it is end.of.tasks)"},
+      {"a battery text file too short",
+       [](FaultyBattery& b) { b.Write("battery.txt", "muse1, \"C\"\nmuse2, \"C\"\n"); },
+       "battery.txt: Input past end of file before its 33 lines"},
+      {"a tune that holds the subject", [](FaultyBattery& b) { b.Replace("battery.txt", "\"T160 L8 O4 C E G > C4\"", "\"T60 L1 C D E\""); },
+       "battery.txt line 1: the tune plays 12.000000 s; a tune holds the subject, keep it 0-6 s"},
+      {"a form text too long", [](FaultyBattery& b) { b.Replace("battery.txt", "Type the ID once more", "Please type the ID once more now"); },
+       "battery.txt line 33: 32 characters, room for 26"},
+      {"a missing data directory", [](FaultyBattery& b) { b.Remove("DATA"); },
+       "control.rt line 1: the data directory DATA\\ does not exist in the battery"},
+      {"a missing closing text", [](FaultyBattery& b) { b.Remove("closing.txt"); },
+       "the closing closing.txt is missing"},
+      {"a missing logo", [](FaultyBattery& b) { b.Remove("logo4.rtn"); }, "logo4.rtn is missing"},
+      {"a logo of the wrong width class",
+       [](FaultyBattery& b) { b.Replace("logo2.rtn", "33 16", "51 16"); },
+       "logo2.rtn is 51 pixels wide, width class 3 rather than 2"},
+      {"a start-up file that is not executable",
+       [](FaultyBattery& b) { fs::permissions(fs::path(b.Dir()) / "art.bat", fs::perms::owner_read); },
+       "art.bat is not executable"},
+      {"a start-up file naming a missing control file", [](FaultyBattery& b) { b.Remove("art.rt"); },
+       "art.rt: the control file is missing"},
+      {"norms without a task", [](FaultyBattery& b) { b.Write("norms.nrm", std::string(183 * 12, '\0')); },
+       "norms.nrm has no norms for task 2"},
+      {"interference pictures too wide for their room",
+       [](FaultyBattery& b) {
+         // 104 pixels: 100 pixels to the left they reach into the stimulus.
+         std::string noise = "104 16 209\r\n208 16";
+         for (int k = 2; k <= 209; ++k) noise += " 0";
+         b.Write("noise.rtn", noise + "\r\n");
+       },
+       "interference picture 1 at place 2 covers stimulus picture 1"},
+  };
+  for (const auto& c : cases) {
+    FaultyBattery battery;
+    c.fault(battery);
+    const BatteryCheck check = CheckBattery(battery.Dir());
+    EXPECT_NE(Joined(check.problems).find(c.expected), std::string::npos)
+        << c.what << ": expected \"" << c.expected << "\" among:\n" << Joined(check.problems);
+  }
+}
+
+TEST(BatteryCheck, PicturesThatLeaveTheScreenAreFound) {
+  FaultyBattery battery;
+  // A distraction picture 130 pixels high: 40 pixels above the stimulus
+  // place (place 4) it starts above the top of the screen.
+  std::string noise = "8 130 131\r\n16 130";
+  for (int k = 2; k <= 131; ++k) noise += " 0";
+  battery.Write("noise.rtn", noise + "\r\n");
+  const BatteryCheck check = CheckBattery(battery.Dir());
+  EXPECT_NE(Joined(check.problems).find("interference picture 1 at place 4 does not fit the screen"),
+            std::string::npos)
+      << Joined(check.problems);
+}
+
+TEST(BatteryCheck, TheControlFileOfACommandIsItsOwnSwitch) {
+  const struct {
+    const char* command;
+    const char* control;
+  } cases[] = {
+      {"#!/bin/sh\nexec examiner /art.rt \"$@\"\n", "art.rt"},
+      {"#!/bin/sh\nexec examiner /FEED /NV /demo.rt\n", "demo.rt"},
+      {"exec examiner /SITE 12 /mini.rt\n", "mini.rt"},
+      {"#!/bin/sh\nexec examiner\n", "control.rt"},
+      {"exec /usr/local/bin/examiner /p /x.rt\n", "x.rt"},
+      {"#!/bin/sh\necho nothing\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ControlFileOfCommand(c.command), c.control) << c.command;
+}
+
+}  // namespace
+}  // namespace velkor::tools
