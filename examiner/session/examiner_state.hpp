@@ -11,6 +11,7 @@
 #include "common/text_fields.hpp"
 #include "examiner/session/loop_clock.hpp"
 #include "examiner/session/random.hpp"
+#include "examiner/session/results_file.hpp"
 #include "examiner/tasks/stimulus.hpp"
 #include "examiner/tasks/task_records.hpp"
 #include "platform/files.hpp"
@@ -127,7 +128,7 @@ struct ExaminerState {
   // reads the task records from here on.
   std::optional<TextFieldReader> ControlFile;
   // The results file, open for the whole session.
-  std::optional<files::OutputFile> ResultsFile;
+  std::optional<ResultsFile> Results;
 };
 
 // Closes every file the examiner holds open, results first written to disk.

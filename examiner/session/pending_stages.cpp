@@ -8,13 +8,4 @@ namespace velkor::examiner {
 // Until picture files can be drawn the logo times stay 0.
 void CalibrateDrawingTimes(ExaminerState&) {}
 
-int RunSession(ExaminerState& state) {
-  TextScreen& text = state.pc.Text();
-  constexpr char kNotice[] = "The session is not available in this version of the examiner.";
-  text.Locate(23, 5);
-  text.Print(kNotice);
-  text.Locate(24, 1);
-  FatalExit(state, ExitKind::kQuit, kNotice);
-}
-
 }  // namespace velkor::examiner
