@@ -9,11 +9,6 @@ namespace {
 constexpr char kHorizontal[] = "\xC4";  // ─
 constexpr char kVertical[] = "\xB3";    // │
 
-// The spark and its eraser: a six-armed star of 3-pixel strokes that ends
-// where it began. Colour 14 is drawn as 3.
-constexpr char kSpark[] = "c14u3d3d3u3e3g3f3h3g3e3h3f3";
-constexpr char kSparkEraser[] = "c0u3d3d3u3e3g3f3h3g3e3h3f3";
-
 void Put(TextScreen& text, int row, int column, const std::string& s) {
   text.Locate(row, column);
   text.Print(s);
@@ -106,6 +101,18 @@ void RunTextAnimation1(ExaminerState& state) {
     }
     Pause(state, 10);
   }
+  // The pieces end inside the frame only when it is centred on the screen;
+  // a frame a column or a row off centre would keep a stray piece beside it.
+  for (int column = 1; column <= 40; ++column) {
+    if (column >= L && column <= R) continue;
+    Put(text, T, column, " ");
+    Put(text, B, column, " ");
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    if (row >= T && row <= B) continue;
+    Put(text, row, L, " ");
+    Put(text, row, R, " ");
+  }
   DrawPlainTextFrame(state);
 }
 
@@ -154,9 +161,9 @@ void RunGraphicsAnimation1(ExaminerState& state) {
   const int left = f.left, top = f.top, right = f.right, bottom = f.bottom;
   for (int x = left + 1; x <= right - 4; x += 5) {
     Beam(g, x + 5, top, 3);
-    Spark(g, x + 5, top, kSpark);
+    Spark(g, x + 5, top, kSparkMacro);
     Pause(state, 5);
-    Spark(g, x + 5, top, kSparkEraser);
+    Spark(g, x + 5, top, kSparkEraserMacro);
     g.Point(x, top, 3);
     g.LineTo(x + 5, top, 3);
     Pause(state, 2);
@@ -185,9 +192,9 @@ void RunGraphicsAnimation1(ExaminerState& state) {
   for (int y = bottom; y >= top; y -= 5) {
     Beam(g, left, y, 3);
     if (y < bottom - 5) {
-      Spark(g, left, y, kSpark);
+      Spark(g, left, y, kSparkMacro);
       Pause(state, 5);
-      Spark(g, left, y, kSparkEraser);
+      Spark(g, left, y, kSparkEraserMacro);
     }
     g.Point(left, y, 3);
     g.LineTo(left, bottom - 5, 3);
@@ -237,8 +244,12 @@ void RunGraphicsAnimation2(ExaminerState& state) {
   DrawFrameBox(state);
 }
 
+int ChooseFrameAnimation(ExaminerState& state) {
+  return static_cast<int>(std::floor(2 * state.Random.NextRandom())) + 1;
+}
+
 void DrawInstructionFrame(ExaminerState& state) {
-  const int choice = static_cast<int>(std::floor(2 * state.Random.NextRandom())) + 1;
+  const int choice = ChooseFrameAnimation(state);
   if (state.VgaPresent) {
     if (choice == 1)
       RunTextAnimation1(state);

@@ -8,6 +8,12 @@
 
 namespace velkor::examiner {
 
+// The spark of the first graphics animation and its eraser: a six-armed
+// star of 3-pixel strokes drawn from the pen and ending where it began.
+// Colour 14 is drawn as 3.
+inline constexpr char kSparkMacro[] = "c14u3d3d3u3e3g3f3h3g3e3h3f3";
+inline constexpr char kSparkEraserMacro[] = "c0u3d3d3u3e3g3f3h3g3e3h3f3";
+
 // A wait of `ms` milliseconds in loop-clock steps (ms / DelayRes steps);
 // keys read meanwhile click but have no other effect.
 void Pause(ExaminerState& state, double ms);
@@ -27,6 +33,10 @@ void RunTextAnimation2(ExaminerState& state);
 void RunGraphicsAnimation1(ExaminerState& state);
 // The edges slide in from the screen border.
 void RunGraphicsAnimation2(ExaminerState& state);
+
+// Which animation an instruction screen gets: floor(2r) + 1 with the next
+// random number r, so 1 or 2.
+int ChooseFrameAnimation(ExaminerState& state);
 
 // The frame of an instruction screen: one of the two animations for the
 // screen at hand, chosen at random, then the plain text frame (text screen)
