@@ -10,9 +10,9 @@ void SetTaskScreen(ExaminerState& state) {
     SetTextTaskScreen(state);
     return;
   }
-  // The 320x200 four-colour mode: the text screen's graphics flag stands for
-  // it until the graphics surface joins the machine layer.
+  // The 320x200 four-colour mode, colour 0 shown as BackgroundColour.
   text.SetMode(40, true);
+  state.pc.Gfx().SetBackground(state.BackgroundColour);
   text.SetPages(0, 0);
   text.Color(15, state.BackgroundColour);
   text.Cls();
