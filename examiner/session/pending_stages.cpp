@@ -5,9 +5,6 @@
 
 namespace velkor::examiner {
 
-// Until picture files can be drawn the logo times stay 0.
-void CalibrateDrawingTimes(ExaminerState&) {}
-
 int RunSession(ExaminerState& state) {
   TextScreen& text = state.pc.Text();
   constexpr char kNotice[] = "The session is not available in this version of the examiner.";

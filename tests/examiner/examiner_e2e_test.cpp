@@ -61,6 +61,8 @@ TEST(ExaminerStart, ShowsTheTitleAndTimingNoticeThenSaysTheSessionIsNotAvailable
 
 TEST(ExaminerStart, DebugShowsTheCalibrationAndTheSelfTestFigures) {
   // The second key comes after the self-test (about 12 s of clock time).
+  // The figures after the drawing-time calibration (7 x 40 display frames)
+  // are those of the virtual clock at that phase of its ticks.
   RunResult run = Examiner({"/DEBUG"}, "key Enter\nwait 30000\nkey Enter\n");
   EXPECT_EQ(run.status, 0) << run.err;
   const auto screens = run.Screens();
@@ -68,7 +70,7 @@ TEST(ExaminerStart, DebugShowsTheCalibrationAndTheSelfTestFigures) {
   EXPECT_TRUE(Shows(screens[0], "                   Calibrating ..."));
   EXPECT_TRUE(Shows(screens[0], "                        msec Estimate:  1184078"));
   EXPECT_TRUE(Shows(screens[0], "                   Press a key to resume ..."));
-  EXPECT_TRUE(Shows(screens[1], "    KeyRes:          1.1793"));
+  EXPECT_TRUE(Shows(screens[1], "    KeyRes:          1.1824"));
   EXPECT_TRUE(Shows(screens[1], "    Press a key to continue ..."));
 }
 
