@@ -33,3 +33,18 @@ else()
   set(VELKOR_WINDOW_BACKEND OFF CACHE INTERNAL "")
   target_sources(velkor_platform PRIVATE window/window_absent.cpp)
 endif()
+
+if(VELKOR_WINDOW_BACKEND)
+  velkor_test(window_test
+    SOURCES window/window_test.cpp
+    LIBS velkor_platform ${VELKOR_SDL2_TARGET})
+  find_package(X11 QUIET)
+  if(X11_FOUND)
+    velkor_test(window_e2e_test
+      SOURCES window/window_e2e_test.cpp window/x_close_request.cpp
+      LIBS velkor_platform velkor_run_program X11::X11 PNG::PNG)
+    if(TARGET window_e2e_test)
+      add_dependencies(window_e2e_test pcprobe)
+    endif()
+  endif()
+endif()

@@ -147,7 +147,21 @@ void WindowPc::DisplayThread(bool fullscreen) {
   // SIGINT must stay ours (it ends the program, or is ignored by it).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("cannot open the display");
+  // Only a real display will do: SDL would otherwise fall back to drawing
+  // off screen, where nobody sees the tests (SDL_VIDEODRIVER still decides).
+  if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  const char* named = std::getenv("DISPLAY");
+  const std::string display_name =
+      std::string("cannot open the display") + (named && *named ? std::string(" ") + named : "");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(display_name);
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "x11" && driver != "wayland") {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_SetError("no X or Wayland display answered");
+      return fail(display_name);
+    }
+  }
   const int64_t sdl_origin_host_ns = HostNowNs() - static_cast<int64_t>(SDL_GetTicks64()) * 1'000'000;
 
   SDL_Rect usable{0, 0, 640, 480};
@@ -155,9 +169,17 @@ void WindowPc::DisplayThread(bool fullscreen) {
   // The largest whole multiple of the 640x480 picture that leaves room for
   // the window's frame.
   int scale = std::max(1, std::min(usable.w / 640, usable.h * 9 / 10 / 480));
-  Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_Window* window = SDL_CreateWindow(ProgramName().c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                 640 * scale, 480 * scale};
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen) {
+    // Made the size of the screen from the start, so that it covers the
+    // screen also where no window manager carries out the full-screen state.
+    SDL_GetDisplayBounds(0, &place);
+    flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  }
+  SDL_Window* window =
+      SDL_CreateWindow(ProgramName().c_str(), place.x, place.y, place.w, place.h, flags);
   if (!window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open a window");
