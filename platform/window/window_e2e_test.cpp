@@ -4,6 +4,7 @@
 // text cells drawn in our font, the graphics frames), and their sound
 // written by SDL's disk audio driver and measured.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -65,34 +66,33 @@ class WindowDisplay : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
       if (!OnPath(tool)) missing_ += std::string(missing_.empty() ? "" : ", ") + tool;
     if (!missing_.empty()) return;
-    for (int number = 97; number < 160 && server_ <= 0; ++number) {
-      std::string n = std::to_string(number);
-      if (fs::exists("/tmp/.X11-unix/X" + n) || fs::exists("/tmp/.X" + n + "-lock")) continue;
-      pid_t pid = fork();
-      if (pid == 0) {
-        int null_fd = ::open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        std::string name = ":" + n;
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100; ++i) {
-        if (fs::exists("/tmp/.X11-unix/X" + n)) break;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-          pid = -1;
-          break;
-        }
-        std::this_thread::sleep_for(milliseconds(50));
-      }
-      if (pid > 0 && fs::exists("/tmp/.X11-unix/X" + n)) {
-        server_ = pid;
-        display_ = ":" + n;
-      } else if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
+    // Xvfb picks a free display number itself and tells it through a pipe,
+    // so that test processes running side by side never share a display.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      int null_fd = ::open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd wait_for{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait_for, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (pid > 0 && !number.empty()) {
+      server_ = pid;
+      display_ = ":" + number;
+    } else if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
     }
     if (server_ <= 0) missing_ = "a display number for Xvfb";
   }
