@@ -141,6 +141,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
   auto fail = [&](const std::string& why) {
     std::lock_guard lock(mutex_);
     open_problem_ = why + (SDL_GetError()[0] ? std::string(": ") + SDL_GetError() : "");
+    SDL_Quit();
     ready_ = true;
     frame_begun_.notify_all();
   };
