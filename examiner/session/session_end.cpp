@@ -48,33 +48,9 @@ void EndBattery(ExaminerState& state) {
                                     state.MultitaskState);
   CloseAllFiles(state);
   pc.System().EndCriticalSection();
+  ShowEndScreen(state);
 
   TextScreen& text = pc.Text();
-  SetExaminerScreen(state);
-  const int bg = state.BackgroundColour;
-  text.ShowCursor(false);
-  text.Locate(5, 1);
-  text.Print(std::string("  ") + kTitle);
-  if (state.DemoMode) text.Print(" DEMO PROGRAM");
-  text.NewLine();
-  text.PrintLine("  A computerized battery of simple and choice reaction-time tests.");
-  text.PrintLine("  Free to copy and share; it comes with no warranty of any kind.");
-
-  const std::string& finished = state.BatteryText(23);
-  PrintOnRow(text, 9, 1, "  " + finished);
-  text.Locate(10, 1);
-  const int note_column = static_cast<int>(std::min<size_t>(finished.size() + 4, 80));
-  if (state.Engine.StopTask || state.Engine.TaskSkipped) {
-    text.Color(15, bg);
-    PrintOnRow(text, 9, note_column, state.BatteryText(state.Engine.TaskSkipped ? 25 : 24));
-    text.Color(7, bg);
-  }
-
-  const std::string closing = NameToOpen(state.Head.ClosingTextFile);
-  TextFieldReader reader(files::ReadBytesOrFail(closing), closing);
-  text.Locate(11, 1);
-  while (!reader.AtEnd()) text.PrintLine(reader.ReadLine());
-
   if (!state.DemoMode) {
     while (pc.Keys().Read() != keys::kEsc) {
     }
@@ -95,6 +71,34 @@ void EndBattery(ExaminerState& state) {
   text.Print("Press any key to return to DOS ...");
   WaitForPromptKey(state);
   FatalExit(state, ExitKind::kQuit, reason);
+}
+
+void ShowEndScreen(ExaminerState& state) {
+  TextScreen& text = state.pc.Text();
+  SetExaminerScreen(state);
+  const int bg = state.BackgroundColour;
+  text.ShowCursor(false);
+  text.Locate(5, 1);
+  text.Print(std::string("  ") + kTitle);
+  if (state.DemoMode) text.Print(" DEMO PROGRAM");
+  text.NewLine();
+  text.PrintLine("  A computerized battery of simple and choice reaction-time tests.");
+  text.PrintLine("  Free to copy and share; it comes with no warranty of any kind.");
+
+  const std::string& finished = state.BatteryText(23);
+  PrintOnRow(text, 9, 1, "  " + finished);
+  text.Locate(10, 1);
+  const int note_column = static_cast<int>(std::min<size_t>(finished.size() + 4, 80));
+  // Both notes at one place: the skipped note is written over the other.
+  text.Color(15, bg);
+  if (state.Engine.StopTask) PrintOnRow(text, 9, note_column, state.BatteryText(24));
+  if (state.Engine.TaskSkipped) PrintOnRow(text, 9, note_column, state.BatteryText(25));
+  text.Color(7, bg);
+
+  const std::string closing = NameToOpen(state.Head.ClosingTextFile);
+  TextFieldReader reader(files::ReadBytesOrFail(closing), closing);
+  text.Locate(11, 1);
+  while (!reader.AtEnd()) text.PrintLine(reader.ReadLine());
 }
 
 void AbortFromForm(ExaminerState& state) {

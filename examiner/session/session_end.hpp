@@ -17,6 +17,10 @@ namespace velkor::examiner {
 // more records and when the examiner aborts a task.
 [[noreturn]] void EndBattery(ExaminerState& state);
 
+// The end screen of EndBattery: title, the end-of-battery text with its
+// aborted or skipped note, the closing text file.
+void ShowEndScreen(ExaminerState& state);
+
 // The examiner left the form with Alt-X: a notice, one key, then the end
 // without a results file and without a hand-over.
 [[noreturn]] void AbortFromForm(ExaminerState& state);
