@@ -277,9 +277,9 @@ struct TextSeen {
 };
 
 TextSeen WatchText(const std::vector<std::string>& lines, int columns, bool want_blink_off,
-                   int cursor_row = 0, int cursor_column = 0) {
+                   int cursor_row = 0, int cursor_column = 0, int wait_ms = 5000) {
   TextSeen seen;
-  auto deadline = steady_clock::now() + milliseconds(5000);
+  auto deadline = steady_clock::now() + milliseconds(wait_ms);
   while (steady_clock::now() < deadline) {
     seen.last = CompareText(Screenshot(), lines, columns, cursor_row, cursor_column);
     if (seen.last.wrong == 0) {
@@ -539,14 +539,19 @@ TEST_F(WindowDisplay, TheExaminerOpensItsWindowByDefaultAndShowsItsTitleScreen) 
   options.env["VELKOR_NOW"] = "";
   options.env["SDL_AUDIODRIVER"] = "dummy";
   options.env["LSAN_OPTIONS"] = SystemLeaks();
-  options.timeout_seconds = 30;
+  options.timeout_seconds = 60;
   auto window = std::async(std::launch::async, [options] { return RunProgram(options); });
   ASSERT_NE(WaitForWindow("examiner"), 0u);
-  TextSeen seen = WatchText(expected, 80, false);
-  Keys("ctrl+c");
+  // On the real clock the calibration and the 5.5 s timing self-test come
+  // before the screen the headless run stopped at.
+  TextSeen seen = WatchText(expected, 80, false, 0, 0, 40000);
+  // The subject form ignores Ctrl-C; Alt-X and a key leave it.
+  Keys("alt+x");
+  std::this_thread::sleep_for(milliseconds(500));
+  Keys("space");
   RunResult run = window.get();
   EXPECT_TRUE(seen.on) << seen.last.first_problem;
-  EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ std::vector<std::string> NewFiles(const RunResult& run) {
   std::vector<std::string> names;
   for (const auto& [name, text] : run.Files())
     if (name != "rt.cnf" && name != "control.rt" && name != "battery.txt" &&
-        name != "closing.txt" && name != "intro.txt" && name != "data/.keep")
+        name != "closing.txt" && name != "intro.txt" && name != "data/.keep" &&
+        name.rfind("logo", 0) != 0)
       names.push_back(name);
   return names;
 }
