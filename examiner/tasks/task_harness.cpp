@@ -1,6 +1,7 @@
 #include "examiner/tasks/task_harness.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "examiner/session/test_pc.hpp"
 #include "examiner/tasks/picture_file.hpp"
@@ -42,8 +43,9 @@ class RecordingDisplay final : public Display {
   std::atomic<int64_t> last_ns_{0};
 };
 
-// Hands planned keys to the machine's keyboard as they fall due, and takes
-// keys injected from other threads.
+// Hands planned keys to the machine's keyboard one at a time as they fall
+// due (a key not yet handed over survives a flush, as a scripted key does),
+// and takes keys injected from other threads.
 class PlannedKeyboard final : public Keyboard {
  public:
   PlannedKeyboard(Keyboard& inner, Clock& clock, RecordingDisplay& onsets,
@@ -54,39 +56,36 @@ class PlannedKeyboard final : public Keyboard {
     PlanTime at;
     std::string key;
     bool capture = false;
+    bool for_read = false;  // handed only to a blocking read
   };
 
   std::string Poll() override {
-    Deliver();
+    TakeInjected();
+    if (std::optional<std::string> key = NextDue(false)) inner_.Push(std::move(*key));
     return inner_.Poll();
   }
   std::string Read() override {
-    Deliver();
-    if (!read_keys_.empty()) {
-      std::string key = std::move(read_keys_.front());
-      read_keys_.pop_front();
-      return key;
-    }
-    // Nothing waiting: let time run on to the next planned key whose moment
-    // is known, as a blocking read waits for a key.
-    int64_t due = 0;
-    if (!plans_.empty() && DueNs(plans_.front(), due)) {
+    TakeInjected();
+    for (;;) {
+      if (std::optional<std::string> key = NextDue(true)) {
+        inner_.Push(std::move(*key));
+        break;
+      }
+      // Nothing due: time runs on to the next planned moment that is known,
+      // as a blocking read waits for a key.
+      int64_t due = 0;
+      if (plans_.empty() || plans_.front().for_read || !DueNs(plans_.front(), due)) break;
       clock_.SleepUntilNs(due);
-      Deliver();
     }
     return inner_.Read();
   }
-  void Flush() override {
-    Deliver();
-    inner_.Flush();
-  }
+  void Flush() override { inner_.Flush(); }
   ShiftState Shift() const override { return inner_.Shift(); }
   void SetInsert(bool on) override { inner_.SetInsert(on); }
   bool Enhanced() const override { return inner_.Enhanced(); }
   void Push(std::string key) override { inner_.Push(std::move(key)); }
 
   void Add(Plan plan) { plans_.push_back(std::move(plan)); }
-  void AddForRead(std::string key) { read_keys_.push_back(std::move(key)); }
   int64_t Inject(std::string key) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t now = clock_.MonotonicNs();
@@ -105,24 +104,36 @@ class PlannedKeyboard final : public Keyboard {
     return true;
   }
 
-  // Plans fall due in the order they were made.
-  void Deliver() {
-    if (pending_.load(std::memory_order_acquire)) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (std::string& key : injected_) inner_.Push(std::move(key));
-      injected_.clear();
-      pending_.store(false, std::memory_order_release);
-    }
+  void TakeInjected() {
+    if (!pending_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::string& key : injected_) inner_.Push(std::move(key));
+    injected_.clear();
+    pending_.store(false, std::memory_order_release);
+  }
+
+  // Plans fall due in the order they were made: captures at the front that
+  // are due are taken, then the front key if it is due.
+  std::optional<std::string> NextDue(bool reading) {
     const int64_t now = clock_.MonotonicNs();
     while (!plans_.empty()) {
+      Plan& plan = plans_.front();
       int64_t due = 0;
-      if (!DueNs(plans_.front(), due) || due > now) return;
-      if (plans_.front().capture)
+      if (plan.for_read) {
+        if (!reading) return std::nullopt;
+      } else if (!DueNs(plan, due) || due > now) {
+        return std::nullopt;
+      }
+      if (plan.capture) {
         captures_.push_back(surface_.Pixels());
-      else
-        inner_.Push(plans_.front().key);
+        plans_.pop_front();
+        continue;
+      }
+      std::string key = std::move(plan.key);
       plans_.pop_front();
+      return key;
     }
+    return std::nullopt;
   }
 
   Keyboard& inner_;
@@ -130,7 +141,6 @@ class PlannedKeyboard final : public Keyboard {
   RecordingDisplay& onsets_;
   const GraphicsSurface& surface_;
   std::deque<Plan> plans_;
-  std::deque<std::string> read_keys_;
   std::mutex mutex_;
   std::deque<std::string> injected_;
   std::atomic<bool> pending_{false};
@@ -236,7 +246,7 @@ Pc& TaskHarness::Machine() { return *machine_; }
 void TaskHarness::SetTask(const TaskSpec& task) { state_->Task = task; }
 
 void TaskHarness::PlanKey(PlanTime at, std::string key) { keys_->Add({at, std::move(key), false}); }
-void TaskHarness::KeyAtNextRead(std::string key) { keys_->AddForRead(std::move(key)); }
+void TaskHarness::KeyAtNextRead(std::string key) { keys_->Add({{}, std::move(key), false, true}); }
 void TaskHarness::PlanCapture(PlanTime at) { keys_->Add({at, {}, true}); }
 int64_t TaskHarness::Inject(std::string key) { return keys_->Inject(std::move(key)); }
 

@@ -70,7 +70,8 @@ class TaskHarness {
   // A key due `ms` of program time after the start.
   void KeyAt(double ms, std::string key) { PlanKey({0, static_cast<int64_t>(ms * 1e6)}, std::move(key)); }
   // A key pressed while the program waits for one (a blocking read), and
-  // never seen by the polls of a timed wait: the examiner's second key.
+  // never seen by the polls of a timed wait: the examiner's second key. It
+  // takes its turn among the planned keys.
   void KeyAtNextRead(std::string key);
   // Captures the surface at a planned moment (see Captures()).
   void PlanCapture(PlanTime at);
