@@ -8,6 +8,9 @@
 
 namespace velkor::examiner::testing {
 
+// What one keyboard poll costs on the virtual clock (the script keyboard's).
+constexpr int64_t kPollNs = 2000;
+
 // Records each stimulus onset (its time and, when asked, the surface) and
 // passes everything on to the machine's display.
 class RecordingDisplay final : public Display {
@@ -61,13 +64,16 @@ class PlannedKeyboard final : public Keyboard {
 
   std::string Poll() override {
     TakeInjected();
-    if (std::optional<std::string> key = NextDue(false)) inner_.Push(std::move(*key));
+    // The poll looks at the keyboard once its own cost is spent, as the
+    // script keyboard does.
+    const int64_t look_ns = clock_.MonotonicNs() + (clock_.Virtual() ? kPollNs : 0);
+    if (std::optional<std::string> key = NextDue(false, look_ns)) inner_.Push(std::move(*key));
     return inner_.Poll();
   }
   std::string Read() override {
     TakeInjected();
     for (;;) {
-      if (std::optional<std::string> key = NextDue(true)) {
+      if (std::optional<std::string> key = NextDue(true, clock_.MonotonicNs())) {
         inner_.Push(std::move(*key));
         break;
       }
@@ -114,8 +120,7 @@ class PlannedKeyboard final : public Keyboard {
 
   // Plans fall due in the order they were made: captures at the front that
   // are due are taken, then the front key if it is due.
-  std::optional<std::string> NextDue(bool reading) {
-    const int64_t now = clock_.MonotonicNs();
+  std::optional<std::string> NextDue(bool reading, int64_t now) {
     while (!plans_.empty()) {
       Plan& plan = plans_.front();
       int64_t due = 0;
@@ -203,15 +208,23 @@ class HarnessPc final : public Pc {
   Speaker& speaker_;
 };
 
-// What one keyboard poll costs on the virtual clock (the script keyboard's).
-constexpr int64_t kPollNs = 2000;
-
 }  // namespace
 
 TaskHarness::TaskHarness(Options options) {
   std::unique_ptr<Clock> clock;
   if (options.real_clock) clock = std::make_unique<RealClock>(TimeBase::Fine);
-  headless_ = MakeTestPc(NineOClock(), std::move(options.script), std::move(clock));
+  if (options.frames_folder.empty()) {
+    headless_ = MakeTestPc(NineOClock(), std::move(options.script), std::move(clock));
+  } else {
+    PcSettings settings;
+    settings.program = "examiner";
+    settings.clock = clock ? std::move(clock)
+                           : std::make_unique<VirtualClock>(NineOClock(), TimeBase::Tick);
+    settings.exec = ExecMode::None;
+    PrepareFrameFolder(options.frames_folder);
+    headless_ = std::make_unique<HeadlessPc>(std::move(settings), std::move(options.script),
+                                             options.frames_folder);
+  }
   display_ = std::make_unique<RecordingDisplay>(headless_->Screen(), headless_->Time(),
                                                 headless_->Surface(), options.capture_onsets);
   keys_ = std::make_unique<PlannedKeyboard>(headless_->Keys(), headless_->Time(), *display_,

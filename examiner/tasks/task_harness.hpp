@@ -43,6 +43,9 @@ class TaskHarness {
     bool capture_onsets = true;
     // Keys of the headless key script, if any.
     std::vector<ScriptKey> script;
+    // Where the headless machine writes its PNG frames (at each onset and
+    // key wait); empty for none.
+    std::string frames_folder;
   };
 
   TaskHarness() : TaskHarness(Options{}) {}
