@@ -1,6 +1,8 @@
 #include "examiner/tasks/instruction_screen.hpp"
 
-#include "examiner/tasks/stimulus_stub.hpp"
+#include "examiner/tasks/frames.hpp"
+#include "examiner/tasks/picture_loader.hpp"
+#include "examiner/tasks/stimulus_drawing.hpp"
 #include "examiner/tasks/trials.hpp"
 
 namespace velkor::examiner {

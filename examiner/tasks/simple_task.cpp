@@ -2,7 +2,9 @@
 
 #include "common/errors.hpp"
 #include "examiner/tasks/instruction_screen.hpp"
-#include "examiner/tasks/stimulus_stub.hpp"
+#include "examiner/tasks/frames.hpp"
+#include "examiner/tasks/picture_loader.hpp"
+#include "examiner/tasks/stimulus_drawing.hpp"
 #include "examiner/tasks/trials.hpp"
 
 namespace velkor::examiner {
@@ -40,8 +42,9 @@ void ReadLaterSimpleBlocks(ExaminerState& state) {
     if (!state.ControlFile) throw FatalError("Input past end of file", "battery control file");
     TextFieldReader& control = *state.ControlFile;
     task.StimulusFile = UpperCase(control.ReadText());
-    LoadBlockPictures(state, task.StimulusFile);
+    ReloadPrimaryPictures(state, task.StimulusFile);
     ReadSequence(control, task.Sequence, 1);
+    CheckPicturesAtPlaces(state);
     if (!state.Engine.StopTask) return;
   }
 }
@@ -51,7 +54,7 @@ void RunSimpleTask(ExaminerState& state) {
   state.Tally.Reset();
   state.Engine.CarriedExposure = 0;
   state.Engine.StopTask = false;
-  state.Stimuli.PlaceForTask(false);
+  PlaceTaskPictures(state, false);
 
   ShowInstructions(state);
   if (ReadStartKeys(state) == StartAnswer::kStart) {

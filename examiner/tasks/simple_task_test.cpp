@@ -159,8 +159,8 @@ TEST_F(SimpleTaskBlocks, ASkipConsumesEveryLaterBlock) {
   task.BlockCount = 3;
   harness.SetTask(task);
   OpenControlRest(harness, kTwoLaterBlocks);
-  harness.KeyAt(0, "\x1b");
-  harness.KeyAt(0, "\t");
+  harness.KeyAtNextRead("\x1b");
+  harness.KeyAtNextRead("\t");
 
   RunSimpleTask(state);
   EXPECT_EQ(harness.OnsetCount(), 0);
@@ -212,7 +212,8 @@ TEST_F(SimpleTaskBlocks, ARepeatedPracticeRunsTheSecondBlock) {
   EXPECT_EQ(state.Tally.Accepted, 2);
   EXPECT_EQ(state.Task.BlockCount, 1);
   EXPECT_EQ(state.Task.Sequence[1], 1);
-  EXPECT_TRUE(state.Stimuli.Primary[3].empty());  // B2 has two pictures
+  // B2 has two pictures: slot 3 keeps the picture it held before.
+  EXPECT_EQ(state.Stimuli.Primary[3], TaskHarness::PlainPicture(3));
 
   harness.PlanStart();
   harness.KeyAfterOnset(3, 99.5, "k");
@@ -267,8 +268,8 @@ TEST(InstructionScreen, EscThenBackspaceAbortsTheSession) {
   TaskHarness harness;
   ExaminerState& state = harness.State();
   harness.SetTask(BasicTask({1}, "FIXED", 1));
-  harness.KeyAt(0, "\x1b");
-  harness.KeyAt(0, "\b");
+  harness.KeyAtNextRead("\x1b");
+  harness.KeyAtNextRead("\b");
   EXPECT_THROW(RunSimpleTask(state), SessionAborted);
   EXPECT_TRUE(state.Engine.StopTask);
   EXPECT_EQ(harness.OnsetCount(), 0);

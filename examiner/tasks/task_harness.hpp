@@ -94,9 +94,11 @@ class TaskHarness {
   const std::vector<std::string>& Sounds() const;
 
   // The start keys of the instruction screen (two blanks), due at once.
+  // The two blanks that start a task; read by the start-key read, never by
+  // the clock steps of the frame animation before it.
   void PlanStart() {
-    KeyAt(0, " ");
-    KeyAt(0, " ");
+    KeyAtNextRead(" ");
+    KeyAtNextRead(" ");
   }
 
   // Makes a picture of 40 x 30 pixels whose pixels all have colour

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "common/errors.hpp"
-#include "examiner/tasks/stimulus_stub.hpp"
+#include "examiner/tasks/frames.hpp"
+#include "examiner/tasks/picture_loader.hpp"
+#include "examiner/tasks/stimulus_drawing.hpp"
 
 namespace velkor::examiner {
 namespace {
