@@ -4,7 +4,13 @@
 
 #include "examiner/session/configuration.hpp"
 #include "examiner/session/screens.hpp"
+#include "examiner/session/session_end.hpp"
 #include "examiner/session/session_pending.hpp"
+#include "examiner/session/subject_form.hpp"
+#include "examiner/tasks/frames.hpp"
+#include "examiner/tasks/picture_loader.hpp"
+#include "examiner/tasks/simple_task.hpp"
+#include "examiner/tasks/trials.hpp"
 #include "platform/key_names.hpp"
 
 namespace velkor::examiner {
@@ -12,14 +18,16 @@ namespace {
 
 constexpr double kOneTick = 1.0;
 
-// Waits for one key after the battery's key prompt.
+// Waits for one key after the battery's key prompt (the demonstration
+// answers by itself).
 void WaitForKey(ExaminerState& state) {
   state.pc.Keys().Flush();
-  state.pc.Keys().Read();
+  WaitForPromptKey(state);
 }
 
-// The examiner's introduction on the 80-column screen.
-void ShowIntroduction(ExaminerState& state) {
+// The examiner's introduction on the 80-column screen, with `notice` on
+// the last row when there is one.
+void ShowIntroduction(ExaminerState& state, const std::string& notice) {
   TextScreen& text = state.pc.Text();
   SetExaminerScreen(state);
   text.Locate(1, 1);
@@ -29,6 +37,12 @@ void ShowIntroduction(ExaminerState& state) {
   text.NewLine();
   text.NewLine();
   text.Print("  " + state.BatteryText(9));
+  if (!notice.empty()) {
+    int row = text.CursorRow(), column = text.CursorColumn();
+    text.Locate(25, 1);
+    text.Print(notice.substr(0, 79));
+    text.Locate(row, column);
+  }
   WaitForKey(state);
 }
 
@@ -86,7 +100,7 @@ void EndOfTaskScreen(ExaminerState& state, SessionState& session, const TaskSumm
   }
   text.Locate(23, 1);
   text.Print(state.BatteryText(9));
-  state.pc.Keys().Read();
+  WaitForPromptKey(state);
 }
 
 int16_t TakePracticeField(ExaminerState& state, SessionState& session) {
@@ -194,28 +208,21 @@ int RunSession(ExaminerState& state) {
   state.Clock.LastKey = "  ";
   state.Switches.MusicOn = state.Switches.MusicDefault;
   SubjectInfo subject = RunSubjectForm(state);
-  ShowIntroduction(state);
+  // A missing norms file is never created: the session gives no feedback,
+  // and the examiner reads so under the introduction.
+  std::optional<SessionNorms> norms = LoadSessionNorms(NameToOpen(state.Config.NormsFileName),
+                                                       subject.Age, subject.Education);
+  ShowIntroduction(state, norms ? std::string()
+                                : "Norms file " + NameToOpen(state.Config.NormsFileName) +
+                                      " not found: no feedback in this session.");
+  if (norms) session.Norms = std::move(*norms);
   SetTaskScreen(state);
-  session.StartTime = state.Clock.TimeOfDay();
+  state.SessionStartTime = state.Clock.TimeOfDay();
   if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
 
-  state.Results.emplace(ResultsFile::Create(state.Head.DataDirectory, subject));
+  state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
   state.Results->WriteHead(subject, HeadFigures(state));
   WriteHandOffFile(state, subject.Age, subject.Education, ResultsFile::BaseName(subject) + ".dat");
-
-  if (auto norms = LoadSessionNorms(NameToOpen(state.Config.NormsFileName), subject.Age,
-                                    subject.Education)) {
-    session.Norms = std::move(*norms);
-  } else {
-    // Never created: a missing norms file means no feedback, said once.
-    TextScreen& text = state.pc.Text();
-    text.Locate(20, 1);
-    text.PrintLine("Norms file " + state.Config.NormsFileName + " not found:");
-    text.PrintLine("no feedback is given in this session.");
-    text.Print(state.BatteryText(9));
-    state.pc.Keys().Read();
-    text.Cls();
-  }
 
   TextFieldReader& file = *state.ControlFile;
   try {
@@ -242,9 +249,11 @@ int RunSession(ExaminerState& state) {
       }
     }
   } catch (const SessionAborted&) {
-    EndBattery(state, BatteryEnd::Aborted, session.StartTime);
+    // Esc then Backspace in a task: the results so far stay, the end screen
+    // says the session was stopped.
+    state.Engine.StopTask = true;
   }
-  EndBattery(state, BatteryEnd::Normal, session.StartTime);
+  EndBattery(state);
 }
 
 }  // namespace velkor::examiner

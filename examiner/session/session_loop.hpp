@@ -27,7 +27,6 @@ struct SessionState {
   int16_t PracticeAttempts = 0;
   int16_t TuneCounter = 0;
   std::array<std::string, 3> Feedback;
-  float StartTime = 0;
   double CarriedExposure = 0;
   SessionNorms Norms;
   bool Aborted = false;
