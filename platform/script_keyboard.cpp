@@ -45,10 +45,11 @@ std::string ScriptKeyboard::Poll() {
     buffer_.pop_front();
     return Take(std::move(key));
   }
-  if (next_ < script_.size()) {
+  if (next_ < script_.size() && !script_[next_].read_only) {
     if (clock_.MonotonicNs() >= DueNs()) return TakeScripted();
     return {};
   }
+  // Used up, or the next key waits for a blocking read that never comes.
   if (clock_.MonotonicNs() - last_key_ns_ >= kIdleLimitNs) Exhausted();
   return {};
 }
