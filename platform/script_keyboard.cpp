@@ -40,6 +40,10 @@ void ScriptKeyboard::Exhausted() {
 
 std::string ScriptKeyboard::Poll() {
   clock_.Spend(kPollCostNs);
+  if (subject_) {
+    std::string press = subject_->TakeDue(clock_.MonotonicNs());
+    if (!press.empty()) buffer_.push_back(std::move(press));
+  }
   if (!buffer_.empty()) {
     std::string key = std::move(buffer_.front());
     buffer_.pop_front();
@@ -56,6 +60,14 @@ std::string ScriptKeyboard::Poll() {
 
 std::string ScriptKeyboard::Read() {
   clock_.Spend(kPollCostNs);
+  if (subject_ && buffer_.empty()) {
+    // A press of the subject that comes before the next scripted key.
+    if (auto due = subject_->NextDueNs();
+        due && (next_ >= script_.size() || *due <= DueNs())) {
+      clock_.SleepUntilNs(*due);
+      buffer_.push_back(subject_->TakeDue(clock_.MonotonicNs()));
+    }
+  }
   if (!buffer_.empty()) {
     std::string key = std::move(buffer_.front());
     buffer_.pop_front();
