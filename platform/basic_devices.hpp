@@ -30,12 +30,13 @@ class FrameDisplay final : public Display {
  public:
   // `present` brings the real screen up to date (nothing for headless runs);
   // `onset` is told of each stimulus onset (the headless frame recorder).
-  FrameDisplay(Clock& clock, std::function<void()> present = {}, std::function<void()> onset = {})
+  FrameDisplay(Clock& clock, std::function<void()> present = {},
+               std::function<void(Stimulus)> onset = {})
       : clock_(clock), present_(std::move(present)), onset_(std::move(onset)) {}
   void WaitRetraceStart() override;
-  void MarkStimulusOnset() override {
+  void MarkStimulusOnset(Stimulus kind = Stimulus::Target) override {
     Present();
-    if (onset_) onset_();
+    if (onset_) onset_(kind);
   }
   bool ProbeEgaMode() override { return true; }
   void Present() override {
@@ -45,7 +46,7 @@ class FrameDisplay final : public Display {
  private:
   Clock& clock_;
   std::function<void()> present_;
-  std::function<void()> onset_;
+  std::function<void(Stimulus)> onset_;
 };
 
 }  // namespace velkor

@@ -47,11 +47,20 @@ std::variant<std::vector<ScriptKey>, KeyScriptError> ParseKeyScript(std::string_
     while (word_end < line.size() && !IsBlank(line[word_end])) ++word_end;
     std::string_view word = line.substr(0, word_end);
     std::string_view rest = TrimLeft(line.substr(word_end));
+    bool read_only = false;
+    if (word == "read") {
+      read_only = true;
+      word_end = 0;
+      while (word_end < rest.size() && !IsBlank(rest[word_end])) ++word_end;
+      word = rest.substr(0, word_end);
+      rest = TrimLeft(rest.substr(word_end));
+      if (word != "text" && word != "key") return fail("read must be followed by text or key");
+    }
     if (word == "text") {
       std::string_view chars = TrimRight(CutComment(rest));
       if (chars.empty()) return fail("text needs the characters to type");
       for (char c : chars) {
-        keys.push_back({std::string(1, c), KeyName(std::string(1, c)), pending_wait});
+        keys.push_back({std::string(1, c), KeyName(std::string(1, c)), pending_wait, read_only});
         pending_wait = 0;
       }
     } else if (word == "key") {
@@ -64,7 +73,7 @@ std::variant<std::vector<ScriptKey>, KeyScriptError> ParseKeyScript(std::string_
       if (name.empty()) return fail("key needs a key name");
       auto key = KeyFromName(name);
       if (!key) return fail("unknown key name '" + std::string(name) + "'");
-      keys.push_back({*key, KeyName(*key), pending_wait});
+      keys.push_back({*key, KeyName(*key), pending_wait, read_only});
       pending_wait = 0;
     } else if (word == "wait") {
       std::string_view number = TrimRight(CutComment(rest));

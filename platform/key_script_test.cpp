@@ -40,6 +40,16 @@ TEST(KeyScript, ReadsTextKeysAndWaits) {
   EXPECT_EQ(keys[8].name, "Alt-X");
 }
 
+TEST(KeyScript, ReadKeysAreMarkedForBlockingReads) {
+  auto keys = Parse("read key Space\nread text ab\nkey c\n");
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_TRUE(keys[0].read_only);
+  EXPECT_EQ(keys[0].key, " ");
+  EXPECT_TRUE(keys[2].read_only);
+  EXPECT_EQ(keys[2].key, "b");
+  EXPECT_FALSE(keys[3].read_only);
+}
+
 TEST(KeyScript, NamesTheLineOfABadItem) {
   struct Case {
     const char* text;
@@ -55,6 +65,7 @@ TEST(KeyScript, NamesTheLineOfABadItem) {
       {"# ok\npress a\n", 2, "press a"},
       {"text\n", 1, "text"},
       {"key Enter Esc\n", 1, "key Enter Esc"},
+      {"read wait 5\n", 1, "read wait 5"},
   };
   for (const auto& c : cases) {
     auto parsed = ParseKeyScript(c.text);

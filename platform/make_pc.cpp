@@ -6,6 +6,7 @@
 #include "common/errors.hpp"
 #include "platform/headless/headless_pc.hpp"
 #include "platform/key_script.hpp"
+#include "platform/simulated_subject.hpp"
 #include "platform/pc.hpp"
 #include "platform/terminal/terminal_pc.hpp"
 #include "platform/window/window_open.hpp"
@@ -44,6 +45,11 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
   std::string exec = Choice(program, "VELKOR_EXEC", {"run", "print", "none"});
   bool fullscreen = Choice(program, "VELKOR_FULLSCREEN", {"0", "1"}) == "1";
 
+  // A simulated subject answers only headless runs.
+  if (!Env("VELKOR_SUBJECT").empty()) {
+    if (display.empty()) display = "headless";
+    if (display != "headless") BadSetting(program, "VELKOR_SUBJECT needs VELKOR_DISPLAY=headless");
+  }
   // The examiner gives its tests in a window wherever one can be opened.
   bool try_window = display == "window" ||
                     (display.empty() && program == "examiner" && WindowBackendBuilt() &&
@@ -103,7 +109,13 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
       if (!problem.empty())
         BadSetting(program, "VELKOR_FRAMES: cannot use " + frames + ": " + problem);
     }
-    return std::make_unique<HeadlessPc>(std::move(settings), std::move(script), frames);
+    std::optional<SubjectSettings> subject;
+    if (std::string text = Env("VELKOR_SUBJECT"); !text.empty()) {
+      std::string problem;
+      subject = ParseSubjectSettings(text, problem);
+      if (!subject) BadSetting(program, "VELKOR_SUBJECT: " + problem);
+    }
+    return std::make_unique<HeadlessPc>(std::move(settings), std::move(script), frames, subject);
   }
   try {
     return std::make_unique<TerminalPc>(std::move(settings));

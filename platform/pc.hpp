@@ -248,6 +248,10 @@ class Clock {
 
 // ---------------------------------------------------------------- display
 
+// What a stimulus asks of the subject: an answer (a target, and every
+// stimulus of the simple task) or none (a distractor).
+enum class Stimulus { Target, Distractor };
+
 // What the screen hardware does besides the text cells and the graphics
 // surface: presentation, the retrace, the graphics probe.
 class Display {
@@ -257,8 +261,8 @@ class Display {
   virtual void WaitRetraceStart() = 0;
   // Called right after a stimulus has been drawn at its onset (just after
   // the retrace wait): the terminal shows it at once, a headless run with
-  // VELKOR_FRAMES writes a frame.
-  virtual void MarkStimulusOnset() {}
+  // VELKOR_FRAMES writes a frame, a simulated subject starts its answer.
+  virtual void MarkStimulusOnset(Stimulus kind = Stimulus::Target) { (void)kind; }
   // Whether the 640x350 16-colour mode could be set.
   virtual bool ProbeEgaMode() = 0;
   // Brings the real screen up to date with the text cells (a no-op headless).

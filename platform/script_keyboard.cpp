@@ -40,21 +40,34 @@ void ScriptKeyboard::Exhausted() {
 
 std::string ScriptKeyboard::Poll() {
   clock_.Spend(kPollCostNs);
+  if (subject_) {
+    std::string press = subject_->TakeDue(clock_.MonotonicNs());
+    if (!press.empty()) buffer_.push_back(std::move(press));
+  }
   if (!buffer_.empty()) {
     std::string key = std::move(buffer_.front());
     buffer_.pop_front();
     return Take(std::move(key));
   }
-  if (next_ < script_.size()) {
+  if (next_ < script_.size() && !script_[next_].read_only) {
     if (clock_.MonotonicNs() >= DueNs()) return TakeScripted();
     return {};
   }
+  // Used up, or the next key waits for a blocking read that never comes.
   if (clock_.MonotonicNs() - last_key_ns_ >= kIdleLimitNs) Exhausted();
   return {};
 }
 
 std::string ScriptKeyboard::Read() {
   clock_.Spend(kPollCostNs);
+  if (subject_ && buffer_.empty()) {
+    // A press of the subject that comes before the next scripted key.
+    if (auto due = subject_->NextDueNs();
+        due && (next_ >= script_.size() || *due <= DueNs())) {
+      clock_.SleepUntilNs(*due);
+      buffer_.push_back(subject_->TakeDue(clock_.MonotonicNs()));
+    }
+  }
   if (!buffer_.empty()) {
     std::string key = std::move(buffer_.front());
     buffer_.pop_front();

@@ -7,6 +7,7 @@
 
 #include "platform/key_script.hpp"
 #include "platform/pc.hpp"
+#include "platform/simulated_subject.hpp"
 #include "platform/text_screen_memory.hpp"
 #include "platform/transcript.hpp"
 
@@ -23,6 +24,8 @@ class ScriptKeyboard final : public Keyboard {
   void SetInsert(bool on) override { shift_.insert = on; }
   bool Enhanced() const override { return true; }
   void Push(std::string key) override { buffer_.push_back(std::move(key)); }
+  // The simulated subject whose presses come through this keyboard.
+  void SetSubject(SimulatedSubject* subject) { subject_ = subject; }
 
   // Program time that polls may go on without a key, once the script is used
   // up, before the run counts as stuck.
@@ -40,6 +43,7 @@ class ScriptKeyboard final : public Keyboard {
   TextScreenMemory& screen_;
   Transcript& transcript_;
   std::deque<std::string> buffer_;
+  SimulatedSubject* subject_ = nullptr;
   ShiftState shift_;
   int64_t last_taken_ns_ = 0;  // when the previous scripted key was taken
   int64_t last_key_ns_ = 0;    // when any key was last handed out

@@ -63,6 +63,16 @@ TEST(HeadlessRun, WaitsPlaceKeysOnTheProgramClock) {
   EXPECT_EQ(lines[2], "c at 1250 ms");
 }
 
+TEST(HeadlessRun, ReadKeysWaitForABlockingReadAndPollsPassThemBy) {
+  // The poll mode polls for one key: a read key is never handed to a poll,
+  // so the key after it never comes and the run stops as stuck.
+  auto polled = Probe({"poll", "1"}, "read key a\nkey b\n");
+  EXPECT_EQ(polled.status, 3);
+  auto read = Probe({"keys"}, "read key a\nread key Esc\n");
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.LastScreen().lines[6], "key: a");
+}
+
 TEST(HeadlessRun, ABadKeyScriptStopsBeforeAnythingWithItsLine) {
   auto run = Probe({"keys"}, "text ab\n\nkey Hyper\n");
   EXPECT_EQ(run.status, 2);

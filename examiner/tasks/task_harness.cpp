@@ -18,13 +18,13 @@ class RecordingDisplay final : public Display {
   RecordingDisplay(Display& inner, Clock& clock, const GraphicsSurface& surface, bool capture)
       : inner_(inner), clock_(clock), surface_(surface), capture_(capture) {}
   void WaitRetraceStart() override { inner_.WaitRetraceStart(); }
-  void MarkStimulusOnset() override {
+  void MarkStimulusOnset(Stimulus kind = Stimulus::Target) override {
     const int64_t now = clock_.MonotonicNs();
     times_.push_back(now);
     last_ns_.store(now, std::memory_order_release);
     count_.fetch_add(1, std::memory_order_release);
     if (capture_) frames_.push_back(surface_.Pixels());
-    inner_.MarkStimulusOnset();
+    inner_.MarkStimulusOnset(kind);
   }
   bool ProbeEgaMode() override { return inner_.ProbeEgaMode(); }
   void Present() override { inner_.Present(); }

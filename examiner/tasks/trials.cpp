@@ -102,7 +102,8 @@ void PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps) {
   state.Clock.LastKey.clear();
   RetraceSync(state);
   ShowPrimary(state, Picture(code));
-  state.pc.Screen().MarkStimulusOnset();
+  // A negative code marks a target, one the subject must answer.
+  state.pc.Screen().MarkStimulusOnset(code < 0 ? Stimulus::Target : Stimulus::Distractor);
   TimedWait(state, exposure_steps);
   RetraceSync(state);
   ShowPrimary(state, Picture(code));
@@ -196,7 +197,7 @@ TrialEnd SimpleTrial(ExaminerState& state) {
   const int picture = Picture(state.Task.Sequence[tally.Position]);
   RetraceSync(state);
   ShowPrimary(state, picture);
-  state.pc.Screen().MarkStimulusOnset();
+  state.pc.Screen().MarkStimulusOnset(Stimulus::Target);
   clock.LastKey.clear();
   const double window_ms = state.DemoMode ? kDemoSimpleWindowMs : kSimpleWindowMs;
   ResponseWait(state, window_ms / factor);

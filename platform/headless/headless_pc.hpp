@@ -8,25 +8,40 @@
 #include "platform/key_script.hpp"
 #include "platform/pc_base.hpp"
 #include "platform/script_keyboard.hpp"
+#include "platform/simulated_subject.hpp"
+
+#include <optional>
 
 namespace velkor {
 
 class HeadlessPc final : public PcBase {
  public:
   // `frames_folder`: where the graphics frames go (VELKOR_FRAMES), or empty.
-  HeadlessPc(PcSettings settings, std::vector<ScriptKey> script, std::string frames_folder = {})
+  // `subject`: the simulated subject (VELKOR_SUBJECT), or nothing.
+  HeadlessPc(PcSettings settings, std::vector<ScriptKey> script, std::string frames_folder = {},
+             std::optional<SubjectSettings> subject = {})
       : PcBase(std::move(settings)),
         keyboard_(Time(), std::move(script), Cells(), Log()),
         frames_(Cells(), Surface(), std::move(frames_folder)),
         watched_keys_(keyboard_, frames_),
-        display_(Time(), {}, [this] { frames_.StimulusOnset(); }),
-        speaker_(Time(), Log()) {}
+        display_(Time(), {},
+                 [this](Stimulus kind) {
+                   frames_.StimulusOnset();
+                   if (subject_) subject_->Onset(kind, Time().MonotonicNs());
+                 }),
+        speaker_(Time(), Log()) {
+    if (subject) {
+      subject_.emplace(*subject);
+      keyboard_.SetSubject(&*subject_);
+    }
+  }
   Keyboard& Keys() override { return watched_keys_; }
   Display& Screen() override { return display_; }
   Speaker& Sound() override { return speaker_; }
   std::string BackendName() const override { return "headless"; }
 
  private:
+  std::optional<SimulatedSubject> subject_;
   ScriptKeyboard keyboard_;
   FrameRecorder frames_;
   FrameWatchingKeyboard watched_keys_;

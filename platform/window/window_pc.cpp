@@ -369,7 +369,7 @@ void WindowPc::WindowDisplay::WaitRetraceStart() {
   if (clock.Virtual()) clock.SleepUntilNs(NextFrameNs(clock.MonotonicNs()));
 }
 
-void WindowPc::WindowDisplay::MarkStimulusOnset() {
+void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
   pc_.Publish();
   {
     std::lock_guard lock(pc_.mutex_);

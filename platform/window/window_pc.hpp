@@ -83,7 +83,7 @@ class WindowPc final : public PcBase {
    public:
     explicit WindowDisplay(WindowPc& pc) : pc_(pc) {}
     void WaitRetraceStart() override;
-    void MarkStimulusOnset() override;
+    void MarkStimulusOnset(Stimulus kind = Stimulus::Target) override;
     bool ProbeEgaMode() override { return true; }
     void Present() override { pc_.Publish(); }
 
