@@ -53,6 +53,24 @@ std::string Sgr(uint8_t attr) {
   return buf;
 }
 
+// What fills the second terminal column of a doubled 40-column cell: the
+// line of a box character that runs on to the right, the block itself, or
+// a blank, so that frames and bars stay joined.
+uint8_t WideFill(uint8_t ch) {
+  switch (ch) {
+    case 0xC4: case 0xDA: case 0xC0: case 0xC3: case 0xC2: case 0xC1: case 0xC5:
+    case 0xD6: case 0xD3: case 0xC7: case 0xD2: case 0xD0: case 0xD7:
+      return 0xC4;
+    case 0xCD: case 0xC9: case 0xC8: case 0xCC: case 0xCB: case 0xCA: case 0xCE:
+    case 0xD5: case 0xD4: case 0xC6: case 0xD1: case 0xCF: case 0xD8:
+      return 0xCD;
+    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDF:
+      return ch;
+    default:
+      return ' ';
+  }
+}
+
 std::string MoveTo(int row, int column) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
@@ -243,7 +261,7 @@ void TerminalPc::Present() {
         last_attr = cell.attr;
       }
       out += Cp437ToUtf8(cell.ch == 0 ? uint8_t{' '} : cell.ch);
-      if (scale == 2) out += ' ';
+      if (scale == 2) out += Cp437ToUtf8(WideFill(cell.ch));
       at_row = row;
       at_column = term_column + scale;
     }
