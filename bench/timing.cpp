@@ -1,0 +1,593 @@
+// How far the examiner's reaction times are from the truth on this machine.
+//
+// Real trials on the real clock: the examiner's own start-up (calibration,
+// speed check, timing self-test) inside the host's critical section, then
+// simple and choice trials whose keys a second thread injects at known
+// monotonic times after each stimulus onset. Per load, time base and task
+// kind it prints the error of the stored reaction time (stored - injected):
+// mean, SD, 99th percentile and largest of |error|, in ms. "busy" runs the
+// same with a busy thread on every other core (started and stopped here,
+// and never longer than a time limit).
+//
+// Before that: the virtual clock's check (every measured time within one
+// clock step of the injected one), and 20 starts per time base: how long
+// each start-up phase takes and how DelayRes spreads.
+//
+//   build/bench/timing [--trials N] [--starts N] [--virtual N]
+//                      [--load idle|busy|both] [--base tick|fine|both]
+//
+// At the defaults a whole run takes about 50 minutes.
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "examiner/session/timing.hpp"
+#include "examiner/tasks/picture_file.hpp"
+#include "examiner/tasks/task_harness.hpp"
+#include "examiner/tasks/trials.hpp"
+#include "platform/clock.hpp"
+#include "platform/headless/headless_pc.hpp"
+
+namespace velkor::examiner {
+namespace {
+
+// ---------------------------------------------------------------- figures
+
+struct Figures {
+  size_t n = 0;
+  double mean = 0, sd = 0, p99 = 0, largest = 0, min = 0, max = 0;
+};
+
+// Mean and SD of the signed errors; the percentile and the largest of
+// their size.
+Figures FiguresOf(const std::vector<double>& v) {
+  Figures f;
+  f.n = v.size();
+  if (v.empty()) return f;
+  f.mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  double sq = 0;
+  for (double x : v) sq += (x - f.mean) * (x - f.mean);
+  f.sd = v.size() > 1 ? std::sqrt(sq / (v.size() - 1)) : 0;
+  std::vector<double> size(v.size());
+  std::transform(v.begin(), v.end(), size.begin(), [](double x) { return std::abs(x); });
+  std::sort(size.begin(), size.end());
+  f.p99 = size[std::min(size.size() - 1, static_cast<size_t>(std::ceil(0.99 * size.size())) - 1)];
+  f.largest = size.back();
+  f.min = *std::min_element(v.begin(), v.end());
+  f.max = *std::max_element(v.begin(), v.end());
+  return f;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+int64_t HostNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Lets a thread run on `cpus` only.
+void PlaceThread(std::thread& thread, const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : cpus) CPU_SET(cpu, &set);
+  pthread_setaffinity_np(thread.native_handle(), sizeof set, &set);
+}
+
+// ---------------------------------------------------------------- load
+
+// A busy thread on every processor but the examiner's: arithmetic and a
+// walk through a private buffer larger than a core's own caches. Each
+// thread stops by itself at the time limit.
+class LoadGenerator {
+ public:
+  LoadGenerator(const std::vector<int>& cpus, int64_t limit_ns) {
+    const int64_t deadline = HostNs() + limit_ns;
+    for (int cpu : cpus) {
+      threads_.emplace_back([this, deadline] { Spin(deadline); });
+      if (cpu >= 0) PlaceThread(threads_.back(), {cpu});
+    }
+  }
+  ~LoadGenerator() {
+    stop_.store(true);
+    for (auto& thread : threads_) thread.join();
+  }
+  size_t Threads() const { return threads_.size(); }
+
+ private:
+  void Spin(int64_t deadline) {
+    std::vector<uint64_t> buffer(1 << 19);  // 4 MiB
+    uint64_t x = 88172645463325252ull;
+    size_t i = 0;
+    while (!stop_.load(std::memory_order_relaxed) && HostNs() < deadline) {
+      for (int k = 0; k < 100000; ++k) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        buffer[i] += x;
+        i = (i + 4099) & (buffer.size() - 1);
+      }
+    }
+    sink_.fetch_add(buffer[x & (buffer.size() - 1)], std::memory_order_relaxed);
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
+// ---------------------------------------------------------------- machine
+
+// The headless machine on a real clock, with a keyboard that takes keys
+// injected from another thread and a display that notes each onset.
+class BenchPc final : public Pc {
+ public:
+  explicit BenchPc(TimeBase base) {
+    PcSettings settings;
+    settings.program = "examiner";
+    settings.clock = std::make_unique<RealClock>(base);
+    settings.exec = ExecMode::None;
+    inner_ = std::make_unique<HeadlessPc>(std::move(settings), std::vector<ScriptKey>{});
+    keys_ = std::make_unique<InjectedKeys>(inner_->Keys());
+    display_ = std::make_unique<OnsetDisplay>(inner_->Screen(), inner_->Time());
+  }
+  ~BenchPc() override { static_cast<RealClock&>(inner_->Time()).Stop(); }
+
+  TextScreen& Text() override { return inner_->Text(); }
+  Graphics& Gfx() override { return inner_->Gfx(); }
+  Keyboard& Keys() override { return *keys_; }
+  Clock& Time() override { return inner_->Time(); }
+  Display& Screen() override { return *display_; }
+  Speaker& Sound() override { return inner_->Sound(); }
+  Printer& Print() override { return inner_->Print(); }
+  Host& System() override { return inner_->System(); }
+  std::string BackendName() const override { return inner_->BackendName(); }
+  [[noreturn]] void Exit(int status, const std::string& message) override {
+    inner_->Exit(status, message);
+  }
+  std::string HandOver(const std::string& program, const std::vector<std::string>& args) override {
+    return inner_->HandOver(program, args);
+  }
+
+  // Presses a key now (from any thread); returns when, by the program clock.
+  int64_t Inject(char key) {
+    const int64_t now = Time().MonotonicNs();
+    keys_->pending.store(key, std::memory_order_release);
+    return now;
+  }
+  int Onsets() const { return display_->count.load(std::memory_order_acquire); }
+  int64_t LastOnsetNs() const { return display_->last_ns.load(std::memory_order_acquire); }
+
+ private:
+  struct InjectedKeys final : Keyboard {
+    explicit InjectedKeys(Keyboard& inner) : inner(inner) {}
+    void Take() {
+      if (pending.load(std::memory_order_acquire) == 0) return;
+      if (char key = pending.exchange(0, std::memory_order_acq_rel)) inner.Push(std::string(1, key));
+    }
+    std::string Poll() override {
+      Take();
+      return inner.Poll();
+    }
+    std::string Read() override {
+      Take();
+      return inner.Read();
+    }
+    void Flush() override { inner.Flush(); }
+    ShiftState Shift() const override { return inner.Shift(); }
+    void SetInsert(bool on) override { inner.SetInsert(on); }
+    bool Enhanced() const override { return inner.Enhanced(); }
+    void Push(std::string key) override { inner.Push(std::move(key)); }
+    Keyboard& inner;
+    std::atomic<char> pending{0};
+  };
+  struct OnsetDisplay final : Display {
+    OnsetDisplay(Display& inner, Clock& clock) : inner(inner), clock(clock) {}
+    void WaitRetraceStart() override { inner.WaitRetraceStart(); }
+    void MarkStimulusOnset(Stimulus kind) override {
+      last_ns.store(clock.MonotonicNs(), std::memory_order_release);
+      count.fetch_add(1, std::memory_order_release);
+      inner.MarkStimulusOnset(kind);
+    }
+    bool ProbeEgaMode() override { return true; }
+    void Present() override { inner.Present(); }
+    Display& inner;
+    Clock& clock;
+    std::atomic<int> count{0};
+    std::atomic<int64_t> last_ns{0};
+  };
+
+  std::unique_ptr<HeadlessPc> inner_;
+  std::unique_ptr<InjectedKeys> keys_;
+  std::unique_ptr<OnsetDisplay> display_;
+};
+
+const char* BaseName(TimeBase base) { return base == TimeBase::Tick ? "tick" : "fine"; }
+
+// ---------------------------------------------------------------- start-up
+
+struct StartFigures {
+  double calibrate_s = 0, speed_check_s = 0, self_test_s = 0;
+  int32_t loops_per_ms = 0;
+  double speed_check_delay_res = 0, delay_res = 0, key_res = 0, delay_err = 0;
+};
+
+// The examiner's start-up as main runs it, in the critical section: the
+// three timing phases, each timed.
+StartFigures StartUp(BenchPc& pc, ExaminerState& state) {
+  state.BatteryTexts[6] = "Checking the timing";
+  Clock& clock = pc.Time();
+  StartFigures f;
+  int64_t t = clock.MonotonicNs();
+  CalibrateLoopsPerMs(state);
+  int64_t u = clock.MonotonicNs();
+  f.calibrate_s = (u - t) / 1e9;
+  SpeedCheck(state);
+  t = clock.MonotonicNs();
+  f.speed_check_s = (t - u) / 1e9;
+  f.speed_check_delay_res = state.Clock.DelayRes;
+  TimingSelfTest(state);
+  f.self_test_s = (clock.MonotonicNs() - t) / 1e9;
+  f.loops_per_ms = state.Clock.LoopsPerMs;
+  f.delay_res = state.Clock.DelayRes;
+  f.key_res = state.Clock.KeyRes;
+  f.delay_err = state.Clock.DelayErr;
+  return f;
+}
+
+// One clock step by the monotonic clock, over `steps` steps.
+double StepMs(BenchPc& pc, ExaminerState& state, int steps) {
+  const int64_t t0 = pc.Time().MonotonicNs();
+  for (int i = 0; i < steps; ++i) state.Clock.ClockStep();
+  return (pc.Time().MonotonicNs() - t0) / 1e6 / steps;
+}
+
+struct Spread {
+  double min = 0, max = 0, mean = 0, sd = 0;
+};
+Spread SpreadOf(const std::vector<double>& v) {
+  Spread s;
+  s.mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  double sq = 0;
+  for (double x : v) sq += (x - s.mean) * (x - s.mean);
+  s.sd = v.size() > 1 ? std::sqrt(sq / (v.size() - 1)) : 0;
+  s.min = *std::min_element(v.begin(), v.end());
+  s.max = *std::max_element(v.begin(), v.end());
+  return s;
+}
+
+void PrintSpread(const char* name, const std::vector<double>& v) {
+  const Spread s = SpreadOf(v);
+  std::printf("    %-30s min %9.4f  max %9.4f  mean %9.4f  SD %8.4f\n", name, s.min, s.max, s.mean,
+              s.sd);
+}
+
+void Starts(TimeBase base, int starts) {
+  std::printf("\n%d starts, time base %s (load average %s)\n", starts, BaseName(base),
+              LoadAverage().c_str());
+  std::printf("  %4s %8s %8s %8s %10s %10s %10s %10s %10s %9s\n", "run", "calib s", "speed s",
+              "self s", "LoopsPerMs", "SpeedChkDR", "DelayRes", "KeyRes", "step ms", "DR err %");
+  std::vector<double> calibrate, speed, self_test, speed_dr, delay_res, key_res, step, dr_error,
+      key_error;
+  for (int i = 1; i <= starts; ++i) {
+    BenchPc pc(base);
+    ExaminerState state(pc, "");
+    pc.System().BeginCriticalSection();
+    const StartFigures f = StartUp(pc, state);
+    const double step_ms = StepMs(pc, state, 2000);
+    pc.System().EndCriticalSection();
+    const double dr_err = (f.delay_res - step_ms) / step_ms * 100;
+    std::printf("  %4d %8.3f %8.3f %8.3f %10d %10.4f %10.4f %10.4f %10.4f %9.3f\n", i,
+                f.calibrate_s, f.speed_check_s, f.self_test_s, f.loops_per_ms,
+                f.speed_check_delay_res, f.delay_res, f.key_res, step_ms, dr_err);
+    std::fflush(stdout);
+    calibrate.push_back(f.calibrate_s);
+    speed.push_back(f.speed_check_s);
+    self_test.push_back(f.self_test_s);
+    speed_dr.push_back(f.speed_check_delay_res);
+    delay_res.push_back(f.delay_res);
+    key_res.push_back(f.key_res);
+    step.push_back(step_ms);
+    dr_error.push_back(dr_err);
+    key_error.push_back((f.key_res - step_ms) / step_ms * 100);
+  }
+  std::printf("  summary:\n");
+  PrintSpread("calibration (s)", calibrate);
+  PrintSpread("SpeedCheck (s)", speed);
+  PrintSpread("self-test (s)", self_test);
+  PrintSpread("DelayRes of SpeedCheck (ms)", speed_dr);
+  PrintSpread("DelayRes (ms)", delay_res);
+  PrintSpread("KeyRes (ms)", key_res);
+  PrintSpread("step, monotonic clock (ms)", step);
+  PrintSpread("DelayRes - step (% of step)", dr_error);
+  PrintSpread("KeyRes - step (% of step)", key_error);
+}
+
+// ---------------------------------------------------------------- trials
+
+// The simple task: a short random foreperiod, the answer window of 6 s.
+TaskSpec SimpleTask() {
+  TaskSpec task;
+  task.Kind = "BASIC";
+  task.StopRule = "FIXED";
+  task.RandomIsi = 1;
+  task.IsiMin = 20;
+  task.IsiMax = 60;
+  task.Sequence[1] = 1;
+  task.Sequence[2] = 2;
+  task.Sequence[3] = 0;
+  return task;
+}
+
+// A choice task of targets only, each answered while it is shown.
+TaskSpec ChoiceTask(double exposure_ms) {
+  TaskSpec task;
+  task.Kind = "COMPL";
+  task.StopRule = "CRITERION";
+  task.ExposureBase = exposure_ms;
+  task.RandomIsi = 0;
+  task.IsiMin = 20;
+  task.IsiMax = 20;
+  for (int i = 1; i <= 8; ++i) task.Sequence[i] = static_cast<int16_t>(i % 2 ? -1 : -2);
+  task.Sequence[9] = 0;
+  return task;
+}
+
+constexpr double kRtMinMs = 100, kRtMaxMs = 300;
+
+struct Condition {
+  std::vector<double> simple, choice;
+  int choice_misses = 0;
+  StartFigures start;
+  std::string report;
+};
+
+// The subject: for trial n, waits for the n-th onset, then presses a key
+// `rt[n]` ms after it and notes when the key went in, from the onset.
+class Subject {
+ public:
+  Subject(BenchPc& pc, std::vector<double> rt_ms) : pc_(pc), rt_ms_(std::move(rt_ms)) {
+    injected_ = std::make_unique<std::atomic<double>[]>(rt_ms_.size());
+    for (size_t i = 0; i < rt_ms_.size(); ++i) injected_[i].store(-1);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Subject() {
+    stop_.store(true);
+    thread_.join();
+  }
+  std::thread& Thread() { return thread_; }
+  // When the key of trial n went in, ms after its onset; waits for it.
+  double Injected(int n) {
+    double v;
+    while ((v = injected_[n].load(std::memory_order_acquire)) < 0) std::this_thread::yield();
+    return v;
+  }
+
+ private:
+  void Run() {
+    Clock& clock = pc_.Time();
+    for (size_t n = 1; n < rt_ms_.size() && !stop_; ++n) {
+      while (pc_.Onsets() < static_cast<int>(n) && !stop_) {
+        timespec ts{0, 20'000};
+        nanosleep(&ts, nullptr);
+      }
+      if (stop_) break;
+      const int64_t onset = pc_.LastOnsetNs();
+      const auto due = onset + static_cast<int64_t>(rt_ms_[n] * 1e6);
+      clock.SleepUntilNs(due - 300'000);
+      while (clock.MonotonicNs() < due) {
+      }
+      injected_[n].store((pc_.Inject('k') - onset) / 1e6, std::memory_order_release);
+    }
+  }
+
+  BenchPc& pc_;
+  std::vector<double> rt_ms_;
+  std::unique_ptr<std::atomic<double>[]> injected_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+void SetUpPictures(ExaminerState& state) {
+  using testing::TaskHarness;
+  for (int n = 1; n <= 4; ++n) state.Stimuli.Primary[n] = TaskHarness::PlainPicture(1 + (n - 1) % 3);
+  state.Stimuli.PictureWidth = 40;
+  state.Stimuli.PictureHeight = 30;
+  state.Engine.SizeClass = SizeClassOf(40);
+  state.Stimuli.PlaceForTask(false);
+  state.VgaPresent = true;
+  state.pc.Text().SetMode(40, true);
+}
+
+Condition RunCondition(TimeBase base, bool busy, int trials) {
+  Condition c;
+  BenchPc pc(base);
+  ExaminerState state(pc, "");
+  std::mt19937_64 random(base == TimeBase::Tick ? 11 : 12);
+  std::uniform_real_distribution<double> rt(kRtMinMs, kRtMaxMs);
+  std::vector<double> rt_ms(2 * trials + 1);
+  for (double& r : rt_ms) r = rt(random);
+
+  // The examiner's processor is the one its thread runs on once the
+  // critical section has begun; the load and the subject keep off it when
+  // it is pinned. Unpinned, the examiner may be put anywhere: one busy
+  // thread fewer than there are processors, left to the scheduler.
+  pc.System().BeginCriticalSection();
+  cpu_set_t own_set;
+  CPU_ZERO(&own_set);
+  sched_getaffinity(0, sizeof own_set, &own_set);
+  const bool pinned = CPU_COUNT(&own_set) == 1;
+  const int own = sched_getcpu();
+  std::vector<int> rest;
+  for (int cpu = 0; cpu < static_cast<int>(std::thread::hardware_concurrency()); ++cpu)
+    if (cpu != own) rest.push_back(cpu);
+  std::unique_ptr<LoadGenerator> load;
+  if (busy) {
+    const int64_t limit_ns = static_cast<int64_t>((60 + trials * 1.2) * 1e9);
+    load = std::make_unique<LoadGenerator>(pinned ? rest : std::vector<int>(rest.size(), -1),
+                                           limit_ns);
+  }
+  c.start = StartUp(pc, state);
+  Subject subject(pc, rt_ms);
+  if (pinned) PlaceThread(subject.Thread(), rest);
+  {
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(subject.Thread().native_handle(), SCHED_FIFO, &param);
+  }
+  SetUpPictures(state);
+
+  int n = 0;
+  state.Task = SimpleTask();
+  state.Tally.Reset();
+  for (int i = 0; i < trials; ++i) {
+    if (state.Tally.Accepted >= kMaxTrials) state.Tally.Reset();
+    SimpleTrial(state);
+    ++n;
+    c.simple.push_back(state.Tally.TrialRt[state.Tally.Accepted] - subject.Injected(n));
+  }
+  state.Task = ChoiceTask(kRtMaxMs + 80);
+  state.Tally.Reset();
+  const ChoiceSteps steps = ChoiceStepsFor(state);
+  for (int i = 0; i < trials; ++i) {
+    if (state.Tally.Targets >= kMaxTrials) {
+      const int16_t position = state.Tally.Position;
+      state.Tally.Reset();
+      state.Tally.Position = position;
+    }
+    ChoiceTrial(state, steps);
+    ++n;
+    const int k = state.Tally.Targets;
+    const double injected = subject.Injected(n);
+    if (state.Tally.TargetHit[k])
+      c.choice.push_back(state.Tally.TrialRt[k] - injected);
+    else
+      ++c.choice_misses;
+  }
+  pc.System().EndCriticalSection();
+  return c;
+}
+
+void PrintRow(const char* load, TimeBase base, const char* kind, const std::vector<double>& v) {
+  const Figures f = FiguresOf(v);
+  std::printf("  %-5s %-5s %-7s %6zu %+8.3f %8.3f %8.3f %8.3f   [%+.2f, %+.2f]\n", load,
+              BaseName(base), kind, f.n, f.mean, f.sd, f.p99, f.largest, f.min, f.max);
+}
+
+// ---------------------------------------------------------------- virtual
+
+// The virtual clock's check: every measured time lies within one clock
+// step of the injected one (before rounding to whole ms).
+bool VirtualCheck(double step_ms, int trials, std::mt19937_64& random) {
+  using testing::TaskHarness;
+  TaskHarness::Options options;
+  options.step_ms = step_ms;
+  options.capture_onsets = false;
+  TaskHarness harness(options);
+  ExaminerState& state = harness.State();
+  TaskSpec task = SimpleTask();
+  task.IsiMin = 300;
+  task.IsiMax = 800;
+  harness.SetTask(task);
+  std::uniform_real_distribution<double> rt_ms(120.0, 2500.0);
+  double worst = 0;
+  int over = 0;
+  for (int n = 1; n <= trials; ++n) {
+    const double injected = rt_ms(random);
+    harness.KeyAfterOnset(n, injected, "k");
+    if (state.Tally.Accepted >= kMaxTrials) state.Tally.Reset();
+    SimpleTrial(state);
+    const double measured = state.Clock.StepCount * state.Clock.KeyRes - injected;
+    worst = std::max(worst, std::abs(measured));
+    if (measured < 0 || measured > step_ms) ++over;
+  }
+  std::printf("  step %.2f ms, %d trials: largest |measured - injected| %.3f ms, %d beyond one "
+              "step\n",
+              step_ms, trials, worst, over);
+  return over == 0;
+}
+
+}  // namespace
+}  // namespace velkor::examiner
+
+int main(int argc, char** argv) {
+  using namespace velkor;
+  using namespace velkor::examiner;
+  int trials = 1000, starts = 20, virtual_trials = 10000;
+  std::string load = "both", base_choice = "both";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const char* value = argv[i + 1];
+    if (flag == "--trials") trials = std::atoi(value);
+    else if (flag == "--starts") starts = std::atoi(value);
+    else if (flag == "--virtual") virtual_trials = std::atoi(value);
+    else if (flag == "--load") load = value;
+    else if (flag == "--base") base_choice = value;
+    else {
+      std::fprintf(stderr, "timing: unknown option %s\n", flag.c_str());
+      return 2;
+    }
+  }
+  std::vector<TimeBase> bases;
+  if (base_choice != "fine") bases.push_back(TimeBase::Tick);
+  if (base_choice != "tick") bases.push_back(TimeBase::Fine);
+
+  std::printf("timing: %u processors, load average %s\n", std::thread::hardware_concurrency(),
+              LoadAverage().c_str());
+  bool ok = true;
+  if (virtual_trials > 0) {
+    std::printf("\nvirtual clock:\n");
+    std::mt19937_64 random(1);
+    for (double step_ms : {1.0, 0.73}) ok = VirtualCheck(step_ms, virtual_trials, random) && ok;
+  }
+  for (TimeBase base : bases)
+    if (starts > 0) Starts(base, starts);
+
+  if (trials > 0) {
+    std::vector<std::string> rows;
+    std::printf("\nreal trials: %d simple and %d choice per line, keys %.0f-%.0f ms after onset\n",
+                trials, trials, kRtMinMs, kRtMaxMs);
+    for (const char* what : {"idle", "busy"}) {
+      const bool busy = std::string(what) == "busy";
+      if ((busy && load == "idle") || (!busy && load == "busy")) continue;
+      for (TimeBase base : bases) {
+        std::printf("  running: %s, %s (load average %s) ...\n", what, BaseName(base),
+                    LoadAverage().c_str());
+        std::fflush(stdout);
+        const Condition c = RunCondition(base, busy, trials);
+        std::printf("    start-up: calibration %.3f s, SpeedCheck %.3f s, self-test %.3f s; "
+                    "LoopsPerMs %d, DelayRes %.4f ms, KeyRes %.4f ms%s\n",
+                    c.start.calibrate_s, c.start.speed_check_s, c.start.self_test_s,
+                    c.start.loops_per_ms, c.start.delay_res, c.start.key_res,
+                    c.choice_misses ? " (choice keys missed!)" : "");
+        std::printf("  %-5s %-5s %-7s %6s %8s %8s %8s %8s   %s\n", "load", "base", "task",
+                    "trials", "mean", "SD", "p99|e|", "max|e|", "[min, max]");
+        PrintRow(what, base, "simple", c.simple);
+        PrintRow(what, base, "choice", c.choice);
+        std::fflush(stdout);
+      }
+    }
+    std::printf("(ms; error = stored reaction time - injected; load average now %s)\n",
+                LoadAverage().c_str());
+  }
+  return ok ? 0 : 1;
+}
