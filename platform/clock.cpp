@@ -1,10 +1,17 @@
 #include "platform/clock.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#define VELKOR_HAVE_TSC 1
+#endif
 
 namespace velkor {
 namespace {
@@ -36,6 +43,21 @@ void Elapse(const StartMoment& start, int64_t elapsed_ns, double& sod, int64_t& 
   days = static_cast<int64_t>(std::floor(total / kSecondsPerDay));
   sod = total - static_cast<double>(days) * kSecondsPerDay;
 }
+
+#ifdef VELKOR_HAVE_TSC
+// Whether the time-stamp counter runs at one rate whatever the processor's
+// clock and power state (and so can pace the loops).
+bool TscSteady() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    return line.find(" constant_tsc") != std::string::npos &&
+           line.find(" nonstop_tsc") != std::string::npos;
+  }
+  return false;
+}
+#endif
 
 uint32_t TicksFromSeconds(double sod) {
   auto ticks = static_cast<uint32_t>(std::floor(sod * kTicksPerSecond));
@@ -162,6 +184,23 @@ void VirtualClock::Spend(int64_t virtual_ns) {
 // ---------------------------------------------------------------- real
 
 RealClock::RealClock(TimeBase base) : start_(CurrentMoment()), base_(base) {
+#ifdef VELKOR_HAVE_TSC
+  use_tsc_ = TscSteady();
+#endif
+  // A pass must last several reads of the pacing counter, or a slow read
+  // would lengthen it; 256 counts of a 1-4 GHz counter or 100 ns are well
+  // above what a read costs where reads are cheap.
+  constexpr int kReads = 1000;
+  uint64_t first = PaceNow(), last = first;
+  for (int i = 0; i < kReads; ++i) last = PaceNow();
+  const uint64_t read_cost = (last - first) / kReads;
+  pass_ = std::max<uint64_t>(use_tsc_ ? 256 : 100, 4 * read_cost);
+  const int64_t t0 = MonotonicNow();
+  const uint64_t c0 = PaceNow();
+  uint64_t due = c0 + 1000 * pass_;
+  while (PaceNow() < due) {
+  }
+  pass_ns_ = static_cast<double>(MonotonicNow() - t0) / ((PaceNow() - c0) / static_cast<double>(pass_));
   origin_ns_ = MonotonicNow();
   ticks_.store(TicksAt(0));
   thread_ = std::thread([this] { TickThread(); });
@@ -201,11 +240,24 @@ void RealClock::TickThread() {
   }
 }
 
+uint64_t RealClock::PaceNow() const {
+#ifdef VELKOR_HAVE_TSC
+  if (use_tsc_) return __rdtsc();
+#endif
+  return static_cast<uint64_t>(MonotonicNow());
+}
+
 int64_t RealClock::SpinWhileTickByte(uint8_t low_byte) {
-  // The same work per pass as BusyLoop: one memory increment, one compare.
+  // The same pass as BusyLoop's: one memory increment, one compare, then
+  // the rest of the pass's time.
   volatile int64_t passes = 0;
-  while (static_cast<uint8_t>(ticks_.load(std::memory_order_relaxed)) == low_byte)
+  uint64_t due = PaceNow();
+  while (static_cast<uint8_t>(ticks_.load(std::memory_order_relaxed)) == low_byte) {
     passes = passes + 1;
+    due += pass_;
+    while (PaceNow() < due) {
+    }
+  }
   return passes;
 }
 
@@ -226,9 +278,18 @@ LocalDate RealClock::Date() {
 
 // Kept out of line so that the loop is the same machine code wherever it is
 // called from: its cost per pass must not change between calibration and use.
+// Each pass ends when its share of the pacing counter has run, counted from
+// the start of the loop: a slower processor or a pause of the program inside
+// the loop leaves the loop's length as it was.
 [[gnu::noinline]] void RealClock::BusyLoop(int32_t n) {
   volatile int32_t counter = 0;
-  while (counter < n) counter = counter + 1;
+  uint64_t due = PaceNow();
+  while (counter < n) {
+    counter = counter + 1;
+    due += pass_;
+    while (PaceNow() < due) {
+    }
+  }
 }
 
 int64_t RealClock::MonotonicNs() { return MonotonicNow() - origin_ns_; }

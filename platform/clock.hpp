@@ -67,10 +67,15 @@ class RealClock final : public Clock {
   void Spend(int64_t) override {}
   // Stops the tick thread (before the program exits).
   void Stop();
+  // What one pass of the busy loop and of the counting loop lasts, in ns.
+  double PassNs() const { return pass_ns_; }
 
  private:
   void TickThread();
   uint32_t TicksAt(int64_t ns) const;
+  // The pacing counter: the processor's time-stamp counter where it runs at
+  // a constant rate, the monotonic clock in ns elsewhere.
+  uint64_t PaceNow() const;
 
   StartMoment start_;
   TimeBase base_;
@@ -80,6 +85,12 @@ class RealClock final : public Clock {
   std::atomic<uint32_t> ticks_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  // Each loop pass lasts pass_ counts of the pacing counter, so that its
+  // cost does not follow the processor's speed (which varies with its
+  // clock rate and with what shares its core) or pauses of the program.
+  bool use_tsc_ = false;
+  uint64_t pass_ = 100;
+  double pass_ns_ = 100;
 };
 
 }  // namespace velkor
