@@ -227,13 +227,14 @@ class Clock {
   virtual uint32_t Ticks() = 0;
   // Runs the counting loop while the low byte of the tick counter equals
   // `low_byte` and returns the number of passes (one increment and one
-  // compare each, the same cost as a busy-loop pass).
+  // compare each, each as long as a busy-loop pass).
   virtual int64_t SpinWhileTickByte(uint8_t low_byte) = 0;
   // Seconds since midnight: per tick or at full resolution, as the time base
   // says.
   virtual double TimeOfDay() = 0;
   virtual LocalDate Date() = 0;
-  // Counts from 1 to n; a real loop on the real clock, n ns on the virtual one.
+  // Counts from 1 to n: a real loop on the real clock, each pass lasting the
+  // same short time; n ns on the virtual one.
   virtual void BusyLoop(int32_t n) = 0;
   // Monotonic nanoseconds since the program started (virtual or real); for
   // journals and benchmarks, never for the programs' own arithmetic.
@@ -301,9 +302,15 @@ enum class BreakMode { Default, Ignore };
 class Host {
  public:
   virtual ~Host() = default;
+  // The processor to ourselves for the timed part of a run, as far as the
+  // host allows (on the real clock: memory locked, one processor, real-time
+  // scheduling); ended on every way out.
   virtual void BeginCriticalSection() = 0;
   virtual void EndCriticalSection() = 0;
   virtual bool InCriticalSection() const = 0;
+  // One line naming what the host refused at the last begin (for the debug
+  // screen); empty when it granted everything.
+  virtual std::string CriticalSectionReport() const { return {}; }
   // Ctrl-C / Ctrl-Break: ignored while the field editor runs.
   virtual void SetBreakMode(BreakMode mode) = 0;
   // An environment variable, empty when unset.

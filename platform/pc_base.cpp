@@ -12,6 +12,18 @@
 
 namespace velkor {
 
+void PosixHost::BeginCriticalSection() {
+  if (in_critical_) return;
+  in_critical_ = true;
+  if (real_clock_) section_.Begin();
+}
+
+void PosixHost::EndCriticalSection() {
+  if (!in_critical_) return;
+  in_critical_ = false;
+  section_.End();
+}
+
 void PosixHost::SetBreakMode(BreakMode mode) {
   static struct sigaction saved {};
   if (mode == BreakMode::Ignore && !ignoring_) {
@@ -34,6 +46,7 @@ PcBase::PcBase(PcSettings settings)
     : program_(std::move(settings.program)),
       clock_(std::move(settings.clock)),
       printer_(std::move(settings.printer_target)),
+      host_(clock_ && !clock_->Virtual()),
       transcript_(settings.transcript_path),
       exec_(settings.exec) {
   text_.AttachGraphics(&graphics_);

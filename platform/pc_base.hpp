@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
+#include "platform/critical_section.hpp"
 #include "platform/graphics_surface.hpp"
 #include "platform/pc.hpp"
 #include "platform/printer.hpp"
@@ -18,13 +19,20 @@ namespace velkor {
 
 class PosixHost final : public Host {
  public:
-  void BeginCriticalSection() override { in_critical_ = true; }
-  void EndCriticalSection() override { in_critical_ = false; }
+  // On a virtual clock the critical section is only a flag: nothing real is
+  // timed, and many runs share the processors.
+  explicit PosixHost(bool real_clock) : real_clock_(real_clock) {}
+  ~PosixHost() override { EndCriticalSection(); }
+  void BeginCriticalSection() override;
+  void EndCriticalSection() override;
   bool InCriticalSection() const override { return in_critical_; }
+  std::string CriticalSectionReport() const override { return section_.Report(); }
   void SetBreakMode(BreakMode mode) override;
   std::string Env(const std::string& name) const override;
 
  private:
+  bool real_clock_;
+  CriticalSection section_;
   bool in_critical_ = false;
   bool ignoring_ = false;
 };
