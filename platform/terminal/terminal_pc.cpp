@@ -5,7 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 
 #include "common/errors.hpp"
 #include "platform/cp437.hpp"
+#include "platform/critical_section.hpp"
 #include "platform/key_names.hpp"
 
 namespace velkor {
@@ -22,6 +26,9 @@ namespace {
 // handlers too, so they live in plain statics.
 termios g_saved{};
 volatile sig_atomic_t g_raw = 0;
+// Set when the terminal changed size; the graphics view then asks for the
+// new size (not at every poll).
+volatile sig_atomic_t g_resized = 1;
 constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q";
 
 void RestoreTerminalNow() {
@@ -33,6 +40,7 @@ void RestoreTerminalNow() {
 }
 
 void OnSignal(int sig) {
+  ReleaseCriticalSectionNow();
   RestoreTerminalNow();
   const char newline[] = "\r\n";
   ssize_t ignored = ::write(STDOUT_FILENO, newline, 2);
@@ -76,6 +84,8 @@ std::string MoveTo(int row, int column) {
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
   return buf;
 }
+
+void OnResize(int) { g_resized = 1; }
 
 }  // namespace
 
@@ -191,10 +201,15 @@ TerminalPc::TerminalPc(PcSettings settings)
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // a suspended test program would look hung
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
     std::signal(sig, OnSignal);
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  resize.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize, nullptr);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   g_raw = 1;
   std::atexit(RestoreTerminalNow);
   Write("\x1b[0m\x1b[2J\x1b[H");
+  keyboard_.Start();
 }
 
 TerminalPc::~TerminalPc() { RestoreHost(); }
@@ -215,11 +230,14 @@ void TerminalPc::Present() {
   if (restored_) return;
   TextScreenMemory& cells = Cells();
   if (cells.Graphics()) {
-    winsize size{};
-    int columns = 80, rows = kRows;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      columns = size.ws_col;
-      rows = size.ws_row;
+    static int columns = 80, rows = kRows;
+    if (g_resized) {
+      g_resized = 0;
+      winsize size{};
+      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+      }
     }
     if (!showing_graphics_) {
       showing_graphics_ = true;
@@ -280,6 +298,7 @@ void TerminalPc::Present() {
 
 void TerminalPc::RestoreHost() {
   if (restored_) return;
+  keyboard_.Stop();
   Present();
   restored_ = true;
   // The last screen stays; the shell's prompt comes below what was printed.
@@ -293,15 +312,81 @@ void TerminalPc::RestoreHost() {
 
 // ---------------------------------------------------------------- keyboard
 
-bool TerminalPc::TerminalKeyboard::Fill(int timeout_ms) {
-  if (timeout_ms > 0) {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&fd, 1, timeout_ms) <= 0) return false;
-  }
+size_t ByteRing::Put(std::string_view bytes) {
+  const size_t head = head_.load(std::memory_order_relaxed);
+  const size_t room = kSize - (head - tail_.load(std::memory_order_acquire));
+  const size_t n = std::min(room, bytes.size());
+  for (size_t i = 0; i < n; ++i) bytes_[(head + i) % kSize] = bytes[i];
+  head_.store(head + n, std::memory_order_release);
+  return n;
+}
+
+bool ByteRing::TakeAll(std::string& out) {
+  const size_t tail = tail_.load(std::memory_order_relaxed);
+  const size_t head = head_.load(std::memory_order_acquire);
+  if (head == tail) return false;
+  for (size_t i = tail; i != head; ++i) out.push_back(bytes_[i % kSize]);
+  tail_.store(head, std::memory_order_release);
+  return true;
+}
+
+void TerminalPc::TerminalKeyboard::Start() {
+  if (reader_.joinable() || ::pipe(wake_) != 0) return;
+  reader_ = std::thread([this] { ReaderThread(); });
+}
+
+void TerminalPc::TerminalKeyboard::Stop() {
+  if (!reader_.joinable()) return;
+  const char stop = 1;
+  ssize_t ignored = ::write(wake_[1], &stop, 1);
+  (void)ignored;
+  reader_.join();
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+  wake_[0] = wake_[1] = -1;
+}
+
+void TerminalPc::TerminalKeyboard::ReaderThread() {
   char buf[256];
-  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-  if (n <= 0) return false;
-  decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) break;
+    if (!fds[0].revents) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      // Raw mode reads 0 when nothing is there; only a hang-up ends input.
+      if (n < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+      continue;
+    }
+    std::string_view bytes(buf, static_cast<size_t>(n));
+    while (!bytes.empty()) {
+      bytes.remove_prefix(ring_.Put(bytes));
+      if (!bytes.empty()) {
+        // The program is not reading: wait for room rather than lose keys.
+        pollfd wake{wake_[0], POLLIN, 0};
+        if (::poll(&wake, 1, 5) > 0) return;
+      }
+    }
+    std::lock_guard lock(mutex_);
+    came_.notify_all();
+  }
+}
+
+bool TerminalPc::TerminalKeyboard::Fill(int timeout_ms) {
+  if (timeout_ms > 0 && ring_.Empty()) {
+    std::unique_lock lock(mutex_);
+    came_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                   [&] { return !ring_.Empty(); });
+  }
+  if (ring_.Empty()) return false;
+  taken_.clear();
+  ring_.TakeAll(taken_);
+  decoder_.Feed(taken_);
   return true;
 }
 

@@ -4,8 +4,13 @@
 // as it was on every way out, signals and crashes included.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/basic_devices.hpp"
@@ -29,6 +34,25 @@ class TerminalKeyDecoder {
   std::string in_;
 };
 
+// Bytes handed from one thread to one other without a lock: the terminal's
+// reader thread puts in, the program's keyboard polls take out.
+class ByteRing {
+ public:
+  // Puts in as many of the bytes as there is room for; returns how many.
+  size_t Put(std::string_view bytes);
+  // Takes out everything waiting (appended to `out`); false when nothing was.
+  bool TakeAll(std::string& out);
+  bool Empty() const {
+    return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr size_t kSize = 4096;
+  std::array<char, kSize> bytes_{};
+  std::atomic<size_t> head_{0};  // written by the producer
+  std::atomic<size_t> tail_{0};  // written by the consumer
+};
+
 class TerminalPc final : public PcBase {
  public:
   explicit TerminalPc(PcSettings settings);
@@ -44,9 +68,15 @@ class TerminalPc final : public PcBase {
   void RestoreHost() override;
 
  private:
+  // A reader thread takes the terminal's bytes as they come, so that a poll
+  // is a look at memory and never a system call: its cost stays small and
+  // the same in every clock step.
   class TerminalKeyboard final : public Keyboard {
    public:
     explicit TerminalKeyboard(TerminalPc& pc) : pc_(pc) {}
+    ~TerminalKeyboard() override { Stop(); }
+    void Start();
+    void Stop();
     std::string Poll() override;
     std::string Read() override;
     void Flush() override;
@@ -56,13 +86,20 @@ class TerminalPc final : public PcBase {
     void Push(std::string key) override { pushed_.push_back(std::move(key)); }
 
    private:
-    // Reads what the terminal has sent, waiting at most `timeout_ms`.
+    // Takes what the reader has, waiting at most `timeout_ms` for it.
     bool Fill(int timeout_ms);
     std::string Decoded();
+    void ReaderThread();
     TerminalPc& pc_;
     TerminalKeyDecoder decoder_;
     std::deque<std::string> pushed_;
     ShiftState shift_;
+    ByteRing ring_;
+    std::mutex mutex_;  // only for waiting on came_
+    std::condition_variable came_;
+    int wake_[2] = {-1, -1};          // a pipe that stops the reader
+    std::thread reader_;
+    std::string taken_;
   };
 
   void Write(const std::string& bytes);

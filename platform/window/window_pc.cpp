@@ -263,6 +263,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
       } else {
         for (char c : typed) key_queue_.push_back({std::string(1, c), pressed_ns});
       }
+      CountWaitingKeys();
       key_came_.notify_all();
     }
   };
@@ -381,17 +382,26 @@ void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
 
 // ---------------------------------------------------------------- keyboard
 
+void WindowPc::CountWaitingKeys() {
+  waiting_keys_.store(key_queue_.size() + pushed_.size(), std::memory_order_release);
+}
+
 std::string WindowPc::WindowKeyboard::Poll() {
   pc_.Publish();
+  // Nothing waiting is the common case of a clock step: it costs a look at
+  // memory, never a wait for the display thread's lock.
+  if (pc_.waiting_keys_.load(std::memory_order_acquire) == 0) return {};
   std::lock_guard lock(pc_.mutex_);
   if (!pc_.pushed_.empty()) {
     std::string key = std::move(pc_.pushed_.front());
     pc_.pushed_.pop_front();
+    pc_.CountWaitingKeys();
     return key;
   }
   if (pc_.key_queue_.empty()) return {};
   PressedKey key = std::move(pc_.key_queue_.front());
   pc_.key_queue_.pop_front();
+  pc_.CountWaitingKeys();
   pc_.last_key_ns_ = key.pressed_ns;
   return key.key;
 }
@@ -412,6 +422,7 @@ void WindowPc::WindowKeyboard::Flush() {
   std::lock_guard lock(pc_.mutex_);
   pc_.pushed_.clear();
   pc_.key_queue_.clear();
+  pc_.CountWaitingKeys();
 }
 
 ShiftState WindowPc::WindowKeyboard::Shift() const {
@@ -427,6 +438,7 @@ void WindowPc::WindowKeyboard::SetInsert(bool on) {
 void WindowPc::WindowKeyboard::Push(std::string key) {
   std::lock_guard lock(pc_.mutex_);
   pc_.pushed_.push_back(std::move(key));
+  pc_.CountWaitingKeys();
 }
 
 // ---------------------------------------------------------------- speaker

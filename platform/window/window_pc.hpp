@@ -8,6 +8,7 @@
 // screen whenever it polls, waits or marks a stimulus.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -132,6 +133,10 @@ class WindowPc final : public PcBase {
   std::vector<OnsetRecord> onsets_;
   std::deque<PressedKey> key_queue_;
   std::deque<std::string> pushed_;
+  // Keys in both queues, kept by CountWaitingKeys() under mutex_ and read
+  // without it by the keyboard poll.
+  std::atomic<size_t> waiting_keys_{0};
+  void CountWaitingKeys();
   unsigned modifiers_ = 0;  // SDL_Keymod of the last key event
   bool insert_ = false;
   uint64_t frames_shown_ = 0;
