@@ -20,6 +20,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -70,6 +71,15 @@ Figures FiguresOf(const std::vector<double>& v) {
   f.min = *std::min_element(v.begin(), v.end());
   f.max = *std::max_element(v.begin(), v.end());
   return f;
+}
+
+// Milliseconds the hypervisor gave our processors to others so far.
+double StealMs() {
+  std::ifstream in("/proc/stat");
+  std::string cpu;
+  uint64_t v[8] = {};
+  in >> cpu >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5] >> v[6] >> v[7];
+  return v[7] * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
 std::string LoadAverage() {
@@ -437,6 +447,9 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
   sched_getaffinity(0, sizeof own_set, &own_set);
   const bool pinned = CPU_COUNT(&own_set) == 1;
   const int own = sched_getcpu();
+  c.report = pc.System().CriticalSectionReport();
+  if (c.report.empty()) c.report = pinned ? "everything granted" : "nothing taken";
+  c.report += ", on processor " + std::to_string(own);
   std::vector<int> rest;
   for (int cpu = 0; cpu < static_cast<int>(std::thread::hardware_concurrency()); ++cpu)
     if (cpu != own) rest.push_back(cpu);
@@ -467,8 +480,10 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
   }
   state.Task = ChoiceTask(kRtMaxMs + 80);
   state.Tally.Reset();
-  const ChoiceSteps steps = ChoiceStepsFor(state);
   for (int i = 0; i < trials; ++i) {
+    // The picture stays a little longer than the answer takes.
+    state.Task.ExposureBase = std::ceil(rt_ms[n + 1]) + 30;
+    const ChoiceSteps steps = ChoiceStepsFor(state);
     if (state.Tally.Targets >= kMaxTrials) {
       const int16_t position = state.Tally.Position;
       state.Tally.Reset();
@@ -573,12 +588,16 @@ int main(int argc, char** argv) {
         std::printf("  running: %s, %s (load average %s) ...\n", what, BaseName(base),
                     LoadAverage().c_str());
         std::fflush(stdout);
+        const double steal = StealMs();
         const Condition c = RunCondition(base, busy, trials);
+        std::printf("    critical section: %s; stolen by the hypervisor meanwhile: %.0f ms\n",
+                    c.report.c_str(), StealMs() - steal);
         std::printf("    start-up: calibration %.3f s, SpeedCheck %.3f s, self-test %.3f s; "
-                    "LoopsPerMs %d, DelayRes %.4f ms, KeyRes %.4f ms%s\n",
+                    "LoopsPerMs %d, DelayRes %.4f ms, KeyRes %.4f ms\n",
                     c.start.calibrate_s, c.start.speed_check_s, c.start.self_test_s,
-                    c.start.loops_per_ms, c.start.delay_res, c.start.key_res,
-                    c.choice_misses ? " (choice keys missed!)" : "");
+                    c.start.loops_per_ms, c.start.delay_res, c.start.key_res);
+        if (c.choice_misses)
+          std::printf("    %d choice keys came after the picture was gone\n", c.choice_misses);
         std::printf("  %-5s %-5s %-7s %6s %8s %8s %8s %8s   %s\n", "load", "base", "task",
                     "trials", "mean", "SD", "p99|e|", "max|e|", "[min, max]");
         PrintRow(what, base, "simple", c.simple);

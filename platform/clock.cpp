@@ -1,5 +1,7 @@
 #include "platform/clock.hpp"
 
+#include "platform/critical_section.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -281,9 +283,23 @@ LocalDate RealClock::Date() {
 // Each pass ends when its share of the pacing counter has run, counted from
 // the start of the loop: a slower processor or a pause of the program inside
 // the loop leaves the loop's length as it was.
+//
+// Under real-time scheduling a loop that never lets go of the processor is
+// stopped by the kernel for tens of milliseconds once it has had most of a
+// second (so that nothing else starves): a longer loop therefore sleeps
+// through all but its last stretch, which it spins, and the real-time
+// wake-up (tens of microseconds) is well inside that stretch.
 [[gnu::noinline]] void RealClock::BusyLoop(int32_t n) {
+  constexpr double kSpunTailNs = 300'000;
   volatile int32_t counter = 0;
   uint64_t due = PaceNow();
+  if (n > 0 && RealTimeSchedulingHeld()) {
+    const double sleep_ns = n * pass_ns_ - kSpunTailNs;
+    if (sleep_ns > 50'000) {
+      timespec ts{0, static_cast<long>(std::min(sleep_ns, 999'999'999.0))};
+      clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+    }
+  }
   while (counter < n) {
     counter = counter + 1;
     due += pass_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -31,6 +32,7 @@ struct Taken {
   cpu_set_t processors{};
 };
 Taken g_taken;
+std::atomic<bool> g_realtime{false};
 
 bool HasCapability(int capability) {
   std::ifstream in("/proc/self/status");
@@ -85,6 +87,7 @@ bool RaiseScheduling(Taken& taken) {
       return false;
   }
   taken.realtime = true;
+  g_realtime.store(true, std::memory_order_relaxed);
   return true;
 }
 
@@ -111,10 +114,13 @@ void CriticalSection::End() { ReleaseCriticalSectionNow(); }
 
 bool CriticalSection::Held() const { return g_taken.held; }
 
+bool RealTimeSchedulingHeld() { return g_realtime.load(std::memory_order_relaxed); }
+
 void ReleaseCriticalSectionNow() {
   Taken& taken = g_taken;
   if (!taken.held) return;
   taken.held = 0;
+  g_realtime.store(false, std::memory_order_relaxed);
   if (taken.realtime) sched_setscheduler(taken.tid, taken.policy, &taken.param);
   if (taken.pinned) sched_setaffinity(taken.tid, sizeof taken.processors, &taken.processors);
   if (taken.locked) munlockall();

@@ -24,6 +24,10 @@ class CriticalSection {
   std::string report_;
 };
 
+// Whether the critical section holds real-time scheduling just now (one
+// look at memory; the busy loop asks it on every call).
+bool RealTimeSchedulingHeld();
+
 // Gives back what the critical section holds, from anywhere: a signal
 // handler, an exit handler. Only system calls, no allocation.
 void ReleaseCriticalSectionNow();
