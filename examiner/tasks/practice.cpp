@@ -45,14 +45,13 @@ void PromptAndWait(ExaminerState& state) {
   WaitOneKey(state);
 }
 
-// Waits for the examiner's Esc. Every check that finds something else
-// starts the count of failed runs again.
+// Waits for the examiner's Esc; the count of failed runs starts again.
+// (It is reset whatever comes first: an Esc typed ahead would otherwise
+// leave a third choice run's count at 2 and give the practice up.)
 void WaitForExaminerEsc(ExaminerState& state, int16_t& practice_attempts) {
+  practice_attempts = 0;
   Keyboard& keys = state.pc.Keys();
-  std::string key = keys.Poll();
-  while (key != keys::kEsc) {
-    practice_attempts = 0;
-    key = keys.Read();
+  while (keys.Read() != keys::kEsc) {
   }
 }
 
