@@ -223,7 +223,7 @@ TEST_F(InTempDir, LongSessionsKeepEveryColumnInPlace) {
     ASSERT_EQ(line.back(), '\r');
     if (count <= 5) continue;
     EXPECT_EQ(line.substr(10, 2), [&] {
-      char buf[3];
+      char buf[12];
       std::snprintf(buf, sizeof buf, "%2d", (count - 5) % 100);
       return std::string(buf);
     }()) << line;
