@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     tail += argv[i];
   }
   velkor::examiner::ExaminerState state(*pc, tail);
+#ifdef VELKOR_DEMO_BUILD
+  // examdemo: the same program, answering every prompt by itself.
+  state.DemoMode = true;
+#endif
   velkor::RunProgram(
       *pc, [&] { return velkor::examiner::RunExaminer(state); },
       [&](const velkor::FatalError& error) { velkor::examiner::ShowFatalErrorReport(state, error); },

@@ -8,6 +8,7 @@
 #include "platform/key_script.hpp"
 #include "platform/pc.hpp"
 #include "platform/terminal/terminal_pc.hpp"
+#include "platform/window/window_open.hpp"
 
 namespace velkor {
 namespace {
@@ -41,30 +42,44 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
   std::string clock_name = Choice(program, "VELKOR_CLOCK", {"virtual", "real"});
   std::string base_name = Choice(program, "VELKOR_TIMEBASE", {"tick", "fine"});
   std::string exec = Choice(program, "VELKOR_EXEC", {"run", "print", "none"});
+  bool fullscreen = Choice(program, "VELKOR_FULLSCREEN", {"0", "1"}) == "1";
 
-  if (display == "window")
-    BadSetting(program, "VELKOR_DISPLAY=window: this build has no window display");
-  if (display.empty()) display = HaveTerminal() ? "terminal" : "headless";
-  if (clock_name.empty()) clock_name = display == "headless" ? "virtual" : "real";
-  TimeBase base = base_name.empty() ? (clock_name == "virtual" ? TimeBase::Tick : TimeBase::Fine)
-                                    : (base_name == "tick" ? TimeBase::Tick : TimeBase::Fine);
+  // The examiner gives its tests in a window wherever one can be opened.
+  bool try_window = display == "window" ||
+                    (display.empty() && program == "examiner" && WindowBackendBuilt() &&
+                     WindowDisplayPossible());
+  if (display.empty() && !try_window) display = HaveTerminal() ? "terminal" : "headless";
 
-  PcSettings settings;
-  settings.program = program;
-  settings.transcript_path = Env("VELKOR_TRANSCRIPT");
-  settings.printer_target = Env("VELKOR_PRINTER");
-  settings.exec = exec == "print" ? ExecMode::Print : exec == "none" ? ExecMode::None : ExecMode::Run;
+  auto make_settings = [&](const std::string& shown_on) {
+    std::string clock = clock_name.empty() ? (shown_on == "headless" ? "virtual" : "real") : clock_name;
+    TimeBase base = base_name.empty() ? (clock == "virtual" ? TimeBase::Tick : TimeBase::Fine)
+                                      : (base_name == "tick" ? TimeBase::Tick : TimeBase::Fine);
+    PcSettings settings;
+    settings.program = program;
+    settings.transcript_path = Env("VELKOR_TRANSCRIPT");
+    settings.printer_target = Env("VELKOR_PRINTER");
+    settings.exec =
+        exec == "print" ? ExecMode::Print : exec == "none" ? ExecMode::None : ExecMode::Run;
+    if (clock == "virtual") {
+      StartMoment start = CurrentMoment();
+      std::string now = Env("VELKOR_NOW");
+      if (!now.empty() && !ParseMoment(now, start))
+        BadSetting(program, "VELKOR_NOW must look like 2026-12-22T09:00:00, not '" + now + "'");
+      settings.clock = std::make_unique<VirtualClock>(start, base);
+    } else {
+      if (!Env("VELKOR_NOW").empty()) BadSetting(program, "VELKOR_NOW needs VELKOR_CLOCK=virtual");
+      settings.clock = std::make_unique<RealClock>(base);
+    }
+    return settings;
+  };
 
-  if (clock_name == "virtual") {
-    StartMoment start = CurrentMoment();
-    std::string now = Env("VELKOR_NOW");
-    if (!now.empty() && !ParseMoment(now, start))
-      BadSetting(program, "VELKOR_NOW must look like 2026-12-22T09:00:00, not '" + now + "'");
-    settings.clock = std::make_unique<VirtualClock>(start, base);
-  } else {
-    if (!Env("VELKOR_NOW").empty()) BadSetting(program, "VELKOR_NOW needs VELKOR_CLOCK=virtual");
-    settings.clock = std::make_unique<RealClock>(base);
+  if (try_window) {
+    std::string problem;
+    if (auto pc = OpenWindowPc(make_settings("window"), fullscreen, problem)) return pc;
+    if (display == "window") BadSetting(program, "VELKOR_DISPLAY=window: " + problem);
+    display = HaveTerminal() ? "terminal" : "headless";
   }
+  PcSettings settings = make_settings(display);
 
   if (display == "headless") {
     std::vector<ScriptKey> script;

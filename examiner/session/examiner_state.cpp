@@ -21,11 +21,9 @@ ExaminerState::ExaminerState(Pc& pc_in, std::string command_tail)
     : pc(pc_in), CommandTail(NormaliseTail(std::move(command_tail))), Clock(pc_in) {}
 
 void CloseAllFiles(ExaminerState& state) {
-  if (state.ResultsFile && state.ResultsFile->IsOpen()) {
-    state.ResultsFile->Sync();
-    state.ResultsFile->Close();
-  }
-  state.ResultsFile.reset();
+  // Every block was synced as it was written; closing syncs what is left.
+  if (state.Results && state.Results->IsOpen()) state.Results->Close();
+  state.Results.reset();
   state.ControlFile.reset();
 }
 

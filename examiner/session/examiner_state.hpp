@@ -11,6 +11,7 @@
 #include "common/text_fields.hpp"
 #include "examiner/session/loop_clock.hpp"
 #include "examiner/session/random.hpp"
+#include "examiner/session/results_file.hpp"
 #include "examiner/tasks/stimulus.hpp"
 #include "examiner/tasks/task_records.hpp"
 #include "platform/files.hpp"
@@ -126,8 +127,11 @@ struct ExaminerState {
   // The battery control file, read up to the end of its head; the session
   // reads the task records from here on.
   std::optional<TextFieldReader> ControlFile;
-  // The results file, open for the whole session.
-  std::optional<files::OutputFile> ResultsFile;
+  // The results file, open for the whole session; the end of the battery
+  // writes its closing line.
+  std::optional<velkor::ResultsFile> Results;
+  // Time of day when the first task screen was set up, seconds.
+  float SessionStartTime = 0;
 };
 
 // Closes every file the examiner holds open, results first written to disk.

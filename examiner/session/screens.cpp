@@ -10,7 +10,8 @@ void SetTaskScreen(ExaminerState& state) {
     SetTextTaskScreen(state);
     return;
   }
-  // The 320x200 four-colour mode, colour burst on.
+  // The 320x200 four-colour mode, colour burst on, colour 0 shown as
+  // BackgroundColour.
   text.SetMode(40, true);
   state.pc.Gfx().SetColourBurst(true);
   text.SetPages(0, 0);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "examiner/tasks/picture_file.hpp"
@@ -20,6 +21,9 @@ struct StimulusBank {
   // draws nothing.
   std::array<std::vector<uint16_t>, kPrimarySlots + 1> Primary;
   std::array<std::vector<uint16_t>, kInterferenceSlots + 1> Interference;
+  // The file each slot's picture came from, for error reports.
+  std::array<std::string, kPrimarySlots + 1> PrimaryFile;
+  std::array<std::string, kInterferenceSlots + 1> InterferenceFile;
   // The header of the last picture file loaded: it places the pictures.
   int16_t PictureWidth = 0, PictureHeight = 0, LastWord = 0;
   // Computed when a task starts (PlaceForTask) and kept for all its blocks.

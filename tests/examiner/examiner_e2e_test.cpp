@@ -13,7 +13,10 @@
 namespace velkor::testing {
 namespace {
 
-const char kNotAvailable[] = "The session is not available in this version of the examiner.";
+// The bottom line of the subject form, where the session starts: a run whose
+// key script ends there stops with status 3.
+const char kFormReached[] = "    Press Alt-X to return to DOS";
+constexpr int kStoppedAtTheForm = 3;
 
 RunResult Examiner(std::vector<std::string> args, std::string keys = {},
                    std::map<std::string, std::string> files = {},
@@ -47,35 +50,35 @@ std::string SavedState(const std::string& date, const std::string& control_file 
          " 0            -1            -1            -1 \r\n";
 }
 
-TEST(ExaminerStart, ShowsTheTitleAndTimingNoticeThenSaysTheSessionIsNotAvailable) {
+TEST(ExaminerStart, ShowsTheTitleThenTheSubjectForm) {
   RunResult run = Examiner({});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, kStoppedAtTheForm) << run.err;
   const auto& lines = run.LastScreen().lines;
   EXPECT_EQ(lines[4], "    ZANDRELL (Velkor)");
-  EXPECT_EQ(lines[13], "    Checking the timing of this computer...");
-  EXPECT_EQ(lines[22], std::string("    ") + kNotAvailable);
-  EXPECT_NE(run.err.find(kNotAvailable), std::string::npos);
-  // The daily state file is the session's to write.
+  EXPECT_EQ(lines[24], kFormReached);
+  // The daily state file is written once the form is filled in.
   EXPECT_FALSE(run.Has("rtstate.dat"));
 }
 
 TEST(ExaminerStart, DebugShowsTheCalibrationAndTheSelfTestFigures) {
   // The second key comes after the self-test (about 12 s of clock time).
+  // The figures after the drawing-time calibration (7 x 40 display frames)
+  // are those of the virtual clock at that phase of its ticks.
   RunResult run = Examiner({"/DEBUG"}, "key Enter\nwait 30000\nkey Enter\n");
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, kStoppedAtTheForm) << run.err;
   const auto screens = run.Screens();
   ASSERT_GE(screens.size(), 3u);
   EXPECT_TRUE(Shows(screens[0], "                   Calibrating ..."));
   EXPECT_TRUE(Shows(screens[0], "                        msec Estimate:  1184078"));
   EXPECT_TRUE(Shows(screens[0], "                   Press a key to resume ..."));
-  EXPECT_TRUE(Shows(screens[1], "    KeyRes:          1.1793"));
+  EXPECT_TRUE(Shows(screens[1], "    KeyRes:          1.1824"));
   EXPECT_TRUE(Shows(screens[1], "    Press a key to continue ..."));
 }
 
 TEST(ExaminerStart, XAtTheDebugPauseEndsTheProgram) {
   RunResult run = Examiner({"/debug"}, "key Enter\nwait 30000\nkey x\n");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_FALSE(Shows(run.LastScreen(), std::string("    ") + kNotAvailable));
+  EXPECT_FALSE(Shows(run.LastScreen(), kFormReached));
 }
 
 TEST(ExaminerStart, ASecondStartTheSameDaySkipsTheSelfTest) {
@@ -94,11 +97,19 @@ TEST(ExaminerStart, ASecondStartTheSameDaySkipsTheSelfTest) {
     SCOPED_TRACE(c.name);
     std::map<std::string, std::string> files;
     if (!c.state_file.empty()) files["rtstate.dat"] = c.state_file;
-    RunResult run = Examiner({}, "", files);
+    // The form left at once (no ID, Esc at the age) heads a results file
+    // with the timing figures: the saved logo times when the saved settings
+    // were taken over and the self-test was skipped.
+    files["data/.keep"] = "";
+    files["closing.txt"] = "Thank you.\r\n";
+    RunResult run = Examiner({}, "wait 30000\nkey Enter\nkey Esc\nkey Esc\n", files,
+                             {{"VELKOR_EXEC", "none"}});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.LastScreen().lines[13] == "    Checking the timing of this computer...",
-              c.self_test);
-    EXPECT_EQ(run.LastScreen().lines[4], "    ZANDRELL (Velkor)");
+    const std::string results = run.File("data/DUMMY.DAT");
+    const size_t row0 = results.find("DUMMY      1 T   0");
+    ASSERT_NE(row0, std::string::npos) << results;
+    EXPECT_EQ(results.compare(row0 + 42, 14, "   1.00   5.00") == 0, !c.self_test)
+        << results.substr(row0, 60);
   }
 }
 
@@ -128,14 +139,14 @@ TEST(ExaminerStart, MultitaskingWarning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunResult run = Examiner(c.args, c.keys, {}, {{"windir", "C:\\WINDOWS"}});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, c.goes_on ? kStoppedAtTheForm : 0) << run.err;
     const auto screens = run.Screens();
     const bool warned = Shows(screens.front(), "   WARNING!!  Your system is currently running Microsoft Windows or another");
     EXPECT_EQ(warned, c.warned);
     if (warned) {
       EXPECT_TRUE(Shows(screens.front(), "   Press 'C' to continue, any other key to quit:"));
     }
-    EXPECT_EQ(Shows(run.LastScreen(), std::string("    ") + kNotAvailable), c.goes_on);
+    EXPECT_EQ(Shows(run.LastScreen(), kFormReached), c.goes_on);
   }
 }
 
@@ -187,7 +198,7 @@ TEST(ExaminerStart, ErrorsThatStopTheProgramAreNamedAndExitNonZero) {
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.status, 1) << run.err;
     for (const std::string& line : c.screen) EXPECT_TRUE(Shows(run.LastScreen(), line)) << line;
-    EXPECT_EQ(run.err.find(kNotAvailable), std::string::npos);
+    EXPECT_FALSE(Shows(run.LastScreen(), kFormReached));
   }
 }
 

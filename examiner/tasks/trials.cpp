@@ -1,0 +1,299 @@
+#include "examiner/tasks/trials.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "common/errors.hpp"
+#include "examiner/tasks/frames.hpp"
+#include "examiner/tasks/picture_loader.hpp"
+#include "examiner/tasks/stimulus_drawing.hpp"
+
+namespace velkor::examiner {
+namespace {
+
+constexpr char kEsc = 27;
+
+int Picture(int16_t code) { return std::abs(static_cast<int>(code)); }
+
+// Half the drawing time of a primary picture of this task's size, in ms
+// (the whole of it is LogoTimes[SizeClass]).
+double LogoTime(const ExaminerState& state) {
+  const int size_class = state.Engine.SizeClass;
+  if (size_class < 0 || size_class >= static_cast<int>(state.LogoTimes.size())) return 0;
+  return state.LogoTimes[size_class];
+}
+
+// Position + 1, or back to entry 1 after the closing 0. Under "FIXED" a
+// choice block ends there instead; Position is then left on the 0, so the
+// next block's codes are read over it.
+bool AdvancePosition(ExaminerState& state, bool end_at_zero) {
+  TaskTally& tally = state.Tally;
+  ++tally.Position;
+  if (tally.Position > kMaxSequence) tally.Position = kMaxSequence;
+  if (state.Task.Sequence[tally.Position] != 0) return true;
+  if (end_at_zero) return false;
+  tally.Position = 1;
+  return true;
+}
+
+// Scores the choice trial just run at Position.
+TrialEnd ScoreChoice(ExaminerState& state, bool answered, double rt_ms, double miss_ms) {
+  TaskTally& tally = state.Tally;
+  if (state.Task.Sequence[tally.Position] < 0) {
+    if (tally.Targets >= kMaxTrials) return TrialEnd::kTallyFull;
+    const int k = ++tally.Targets;
+    if (answered) {
+      tally.TrialRt[k] = RoundMs(rt_ms);
+      tally.TargetHit[k] = 1;
+      ++tally.TruePositives;
+    } else {
+      tally.TrialRt[k] = RoundMs(miss_ms);
+      tally.TargetHit[k] = 0;
+      ++tally.Misses;
+    }
+  } else {
+    if (tally.Distractors >= kMaxTrials) return TrialEnd::kTallyFull;
+    const int k = ++tally.Distractors;
+    if (answered) {
+      tally.DistractorQuiet[k] = 0;
+      ++tally.FalsePositives;
+    } else {
+      tally.DistractorQuiet[k] = 1;
+      ++tally.CorrectRejections;
+    }
+  }
+  // A run that goes on repeating its sequence ends once either array is
+  // full, rather than running trials it could not record.
+  if (tally.Targets >= kMaxTrials || tally.Distractors >= kMaxTrials) return TrialEnd::kTallyFull;
+  return TrialEnd::kNext;
+}
+
+}  // namespace
+
+void AbortTones(Speaker& speaker) {
+  speaker.Tone(1000, 1);
+  speaker.Tone(500, 1.5);
+  speaker.Tone(1000, 1);
+}
+
+int16_t RoundMs(double ms) {
+  const double rounded = std::nearbyint(ms);
+  if (!(rounded >= std::numeric_limits<int16_t>::min() &&
+        rounded <= std::numeric_limits<int16_t>::max()))
+    throw FatalError("Overflow", "reaction time");
+  return static_cast<int16_t>(rounded);
+}
+
+void TimedWait(ExaminerState& state, double steps) {
+  LoopClock& clock = state.Clock;
+  clock.StepCount = 0;
+  while (clock.StepCount < steps) clock.ClockStep();
+}
+
+void ResponseWait(ExaminerState& state, double window_steps) {
+  LoopClock& clock = state.Clock;
+  clock.StepCount = 0;
+  clock.PolledKey.clear();
+  while (clock.PolledKey.empty() && clock.StepCount < window_steps) clock.ClockStep();
+}
+
+void PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps) {
+  state.Clock.LastKey.clear();
+  RetraceSync(state);
+  ShowPrimary(state, Picture(code));
+  state.pc.Screen().MarkStimulusOnset();
+  TimedWait(state, exposure_steps);
+  RetraceSync(state);
+  ShowPrimary(state, Picture(code));
+}
+
+double SimpleIntervalMs(ExaminerState& state) {
+  const TaskSpec& task = state.Task;
+  if (!task.RandomIsi) return task.IsiMin;
+  const double r = state.Random.NextRandom();
+  return std::nearbyint(r * (task.IsiMax - task.IsiMin) + task.IsiMin);
+}
+
+double IsiWait(ExaminerState& state) {
+  const TaskSpec& task = state.Task;
+  const double lag = state.Engine.DisplayLag;
+  double interval_ms;
+  if (task.RandomIsi) {
+    const double r = state.Random.NextRandom();
+    interval_ms = std::nearbyint(r * (task.IsiMax - task.IsiMin) + (task.IsiMin - lag));
+  } else {
+    interval_ms = std::nearbyint(task.IsiMin - lag);
+  }
+  const double steps = interval_ms / state.Clock.DelayRes;
+  TimedWait(state, steps);
+  return steps;
+}
+
+void ExaminerCheck(ExaminerState& state) {
+  state.Engine.StopTask = false;
+  if (state.Clock.LastKey.find(kEsc) == std::string::npos) return;
+  Speaker& speaker = state.pc.Sound();
+  speaker.Tone(1000, 1);
+  const std::string key = state.pc.Keys().Read();
+  if (key == "\b") {
+    state.Engine.StopTask = true;
+    AbortTones(speaker);
+    throw SessionAborted{};
+  }
+  if (key == "\t") {
+    state.Engine.StopTask = true;
+    state.Engine.CarriedExposure = kTabCarriedExposureMs;
+    return;
+  }
+  // Not a command: the trial goes on; the Esc press stays its answer.
+  state.Clock.LastKey = key;
+}
+
+double SimpleFactor(const ExaminerState& state) {
+  // A KeyRes that a start-up measured as 0 would make the response window
+  // endless; the plain step length is the closest sound figure.
+  return state.Clock.KeyRes > 0 ? state.Clock.KeyRes : state.Clock.DelayRes;
+}
+
+ChoiceSteps ChoiceStepsFor(const ExaminerState& state) {
+  const double delay_res = state.Clock.DelayRes;
+  return {(state.Task.ExposureBase + state.Task.ExposureExtra) / delay_res,
+          state.Task.InterferenceLead / delay_res};
+}
+
+std::pair<int, int> InterferenceOffsets(ExaminerState& state) {
+  if (state.Task.Interference == InterferenceMode::Random) {
+    RandomGenerator& random = state.Random;
+    auto offset = [&random] {
+      if (random.NextRandom() < 0.33) return -1;
+      return random.NextRandom() < 0.5 ? 1 : 0;
+    };
+    int dx = 0, dy = 0;
+    while (dx == 0 && dy == 0) {
+      dy = offset();
+      dx = offset();
+    }
+    return {dx, dy};
+  }
+  const int c = state.Task.PositionSequence[state.Tally.Position];
+  const int dx = c < 4 ? -1 : (c > 6 ? 1 : 0);
+  const int dy = c % 3 == 1 ? -1 : (c % 3 == 0 ? 1 : 0);
+  return {dx, dy};
+}
+
+TrialEnd SimpleTrial(ExaminerState& state) {
+  LoopClock& clock = state.Clock;
+  TaskTally& tally = state.Tally;
+  const double factor = SimpleFactor(state);
+
+  TimedWait(state, SimpleIntervalMs(state) / clock.DelayRes);  // the foreperiod
+  ExaminerCheck(state);
+  if (state.Engine.StopTask) return TrialEnd::kStopTask;
+  state.pc.Keys().Flush();
+
+  AdvancePosition(state, false);
+  const int picture = Picture(state.Task.Sequence[tally.Position]);
+  RetraceSync(state);
+  ShowPrimary(state, picture);
+  state.pc.Screen().MarkStimulusOnset();
+  clock.LastKey.clear();
+  const double window_ms = state.DemoMode ? kDemoSimpleWindowMs : kSimpleWindowMs;
+  ResponseWait(state, window_ms / factor);
+  RetraceSync(state);
+  ShowPrimary(state, picture);
+
+  ExaminerCheck(state);
+  if (state.Engine.StopTask) return TrialEnd::kStopTask;
+  const double t = clock.StepCount * factor;
+  if (state.Task.Practice && t > kPracticeSlowestMs) {
+    ++tally.TooSlow;
+    state.Engine.StopTask = true;
+    return TrialEnd::kStopTask;
+  }
+  if (tally.Accepted >= kMaxTrials) return TrialEnd::kTallyFull;
+  ++tally.Accepted;
+  tally.TrialRt[tally.Accepted] = RoundMs(t);
+  return tally.Accepted >= kMaxTrials ? TrialEnd::kTallyFull : TrialEnd::kNext;
+}
+
+TrialEnd ChoiceTrial(ExaminerState& state, const ChoiceSteps& steps) {
+  LoopClock& clock = state.Clock;
+  const bool fixed = state.Task.StopRule == "FIXED";
+  if (!AdvancePosition(state, fixed)) return TrialEnd::kSequenceEnd;
+  const double e = steps.exposure;
+  const int16_t code = state.Task.Sequence[state.Tally.Position];
+
+  clock.ResponseSteps = 0;
+  PresentPrimary(state, code, e);
+  double a = clock.ResponseSteps;  // the last key of the exposure, from the onset
+  clock.ResponseSteps = 0;
+  ExaminerCheck(state);
+  if (state.Engine.StopTask) return TrialEnd::kStopTask;
+
+  const double interval = IsiWait(state);
+  // No key while the picture was on: the last key of the interval is a late
+  // answer, timed from the onset with half the drawing time added.
+  if (a < 1 && clock.ResponseSteps > 0.1)
+    a = clock.ResponseSteps + e + LogoTime(state) / (2 * clock.DelayRes);
+  const bool answered = a > 0.1;
+  ExaminerCheck(state);
+  if (state.Engine.StopTask) return TrialEnd::kStopTask;
+  return ScoreChoice(state, answered, a * clock.DelayRes, (e + interval) * clock.DelayRes);
+}
+
+TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
+  LoopClock& clock = state.Clock;
+  const bool fixed = state.Task.StopRule == "FIXED";
+  if (!AdvancePosition(state, fixed)) return TrialEnd::kSequenceEnd;
+  const double e = steps.exposure;
+  const double lead = steps.lead;
+  const int position = state.Tally.Position;
+  const int16_t code = state.Task.Sequence[position];
+  const int interference = Picture(state.Task.InterferenceSequence[position]);
+
+  const auto [dx, dy] = InterferenceOffsets(state);
+  state.Stimuli.PlaceInterference(dx, dy);
+  RetraceSync(state);
+  ShowInterference(state, interference);
+  TimedWait(state, lead);  // keys now count for nothing
+
+  clock.ResponseSteps = 0;
+  PresentPrimary(state, code, e);
+  double a = clock.ResponseSteps;
+  clock.ResponseSteps = 0;
+  const double post = 1.5 * lead;
+  TimedWait(state, post);  // the interference picture stays a little longer
+  if (a < 1 && clock.ResponseSteps > 0.1)
+    a = clock.ResponseSteps + e + LogoTime(state) / (2 * clock.DelayRes);
+  RetraceSync(state);
+  ShowInterference(state, interference);
+  ExaminerCheck(state);
+  if (state.Engine.StopTask) return TrialEnd::kStopTask;
+
+  const double interval = IsiWait(state);
+  // A late answer here gets the whole drawing time added, not half.
+  if (a < 1 && clock.ResponseSteps > 0.1)
+    a = clock.ResponseSteps + e + post + LogoTime(state) / clock.DelayRes;
+  const bool answered = a > 0.1;
+  ExaminerCheck(state);
+  if (state.Engine.StopTask) return TrialEnd::kStopTask;
+  return ScoreChoice(state, answered, a * clock.DelayRes, (e + interval + post) * clock.DelayRes);
+}
+
+int ReadSequence(TextFieldReader& reader, std::array<int16_t, kMaxSequence + 1>& sequence,
+                 int first) {
+  int entry = first < 1 ? 1 : (first > kMaxSequence ? kMaxSequence : first);
+  for (;;) {
+    const int16_t code = reader.ReadInt16();
+    if (code == 0) {
+      if (entry > kMaxSequence) entry = kMaxSequence;
+      sequence[entry] = 0;
+      return entry;
+    }
+    if (entry < kMaxSequence) sequence[entry] = code;
+    ++entry;
+  }
+}
+
+}  // namespace velkor::examiner

@@ -1,0 +1,504 @@
+#include "examiner/tasks/trials.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "examiner/tasks/task_harness.hpp"
+
+namespace velkor::examiner {
+namespace {
+
+using testing::Frame;
+using testing::TaskHarness;
+
+const std::string kEsc = "\x1b";
+
+// A key due `ms` after onset n is read by clock step ceil(ms) of a 1 ms
+// step (each step's poll comes at its end); x.5 keeps clear of the edges.
+struct Key {
+  int onset;  // 0: program time
+  double ms;
+  std::string key = "k";
+};
+
+TaskSpec SimpleTask() {
+  TaskSpec task;
+  task.Kind = "BASIC";
+  task.StopRule = "FIXED";
+  task.TrialCount = 1;
+  task.IsiMin = task.IsiMax = 1000;
+  task.Sequence[1] = 1;
+  task.Sequence[2] = 2;
+  task.Sequence[3] = 0;
+  return task;
+}
+
+// The reaction time of one simple trial: KeyRes times the steps from the
+// onset to the key, or the whole window when none comes.
+TEST(SimpleTrialTiming, ReactionTimesFollowKeyResFromTheOnset) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    bool demo;
+    int16_t expected_ms;
+  } cases[] = {
+      // 300 steps x 1.05 ms.
+      {"key read by the 300th step", {{1, 299.5}}, false, 315},
+      // 6000 / 1.05 = 5714.29 steps: the wait runs 5715, round(6000.75).
+      {"no key: the whole window", {}, false, 6001},
+      // 2000 / 1.05 = 1904.76: 1905 steps, round(2000.25).
+      {"no key in the demonstration", {}, true, 2000},
+      // A key in the foreperiod clicks but does not answer.
+      {"anticipation, then a key at 100 steps", {{0, 400.5}, {1, 99.5}}, false, 105},
+      // The foreperiod is ceil(1000 / 0.98) = 1021 steps: a key read by
+      // its very last step is still not an answer.
+      {"key held from the last foreperiod step", {{0, 1020.5}, {1, 59.5}}, false, 63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness harness;
+    ExaminerState& state = harness.State();
+    state.Clock.KeyRes = 1.05;
+    state.Clock.DelayRes = 0.98;
+    state.DemoMode = c.demo;
+    harness.SetTask(SimpleTask());
+    for (const Key& k : c.keys) harness.PlanKey({k.onset, static_cast<int64_t>(k.ms * 1e6)}, k.key);
+
+    EXPECT_EQ(SimpleTrial(state), TrialEnd::kNext);
+    EXPECT_EQ(state.Tally.Accepted, 1);
+    EXPECT_EQ(state.Tally.Position, 1);
+    EXPECT_EQ(state.Tally.TrialRt[1], c.expected_ms);
+    EXPECT_EQ(harness.OnsetCount(), 1);
+    // Every key read by a clock step clicks.
+    EXPECT_EQ(std::count(harness.Sounds().begin(), harness.Sounds().end(), "click"),
+              static_cast<long>(c.keys.size()));
+  }
+}
+
+TEST(SimpleTrialTiming, PracticeEndsAtTheFirstTrialSlowerThan5000Ms) {
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  TaskSpec task = SimpleTask();
+  task.Practice = true;
+  harness.SetTask(task);
+  harness.KeyAfterOnset(1, 4999.5, "k");  // 5000 ms: still in time
+  EXPECT_EQ(SimpleTrial(state), TrialEnd::kNext);
+  EXPECT_EQ(state.Tally.TrialRt[1], 5000);
+  harness.KeyAfterOnset(2, 5000.5, "k");
+  EXPECT_EQ(SimpleTrial(state), TrialEnd::kStopTask);
+  EXPECT_TRUE(state.Engine.StopTask);
+  EXPECT_EQ(state.Tally.TooSlow, 1);
+  EXPECT_EQ(state.Tally.Accepted, 1);
+}
+
+TEST(SimpleTrialTiming, RandomForeperiodsDrawFromTheOneGenerator) {
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  TaskSpec task = SimpleTask();
+  task.RandomIsi = 1;
+  task.IsiMin = 1000;
+  task.IsiMax = 3000;
+  harness.SetTask(task);
+  RandomGenerator copy;
+  for (int n = 0; n < 5; ++n) {
+    const double expected = std::nearbyint(copy.NextRandom() * 2000.0 + 1000.0);
+    EXPECT_EQ(SimpleIntervalMs(state), expected);
+  }
+}
+
+struct ChoiceCase {
+  const char* name;
+  std::vector<int16_t> sequence;
+  std::vector<Key> keys;
+  std::vector<int16_t> target_rt;  // TrialRt of the targets, in order
+  int tp, misses, fp, cr;
+};
+
+TaskSpec ChoiceTask(const std::vector<int16_t>& codes) {
+  TaskSpec task;
+  task.Kind = "COMPL";
+  task.StopRule = "FIXED";
+  task.ExposureBase = 100;
+  task.ExposureExtra = 50;
+  task.IsiMin = task.IsiMax = 1000;
+  for (size_t k = 0; k < codes.size(); ++k) task.Sequence[k + 1] = codes[k];
+  task.Sequence[codes.size() + 1] = 0;
+  return task;
+}
+
+// DelayRes 0.98 ms, exposure 150 ms, a drawing time of 30 ms for the size
+// and so a display lag of 15 ms, interval 1000 ms: E = 153.06 steps (154
+// run), I = 985 / 0.98 steps. Without the retrace wait the interval starts
+// 154 steps after the onset.
+TEST(ChoiceTrialTiming, ReactionTimesAndScoresFollowDelayRes) {
+  const ChoiceCase cases[] = {
+      {"key at the 100th exposure step", {-1}, {{1, 99.5}}, {98}, 1, 0, 0, 0},
+      // (10 + 153.06 + 15.31) x 0.98 = 174.8.
+      {"key only at the 10th interval step", {-1}, {{1, 154 + 9.5}}, {175}, 1, 0, 0, 0},
+      // (153.06 + 985 / 0.98) x 0.98.
+      {"no key: the miss time", {-1}, {}, {1135}, 0, 1, 0, 0},
+      {"exposure key before an interval key", {-1}, {{1, 49.5}, {1, 300.5}}, {49}, 1, 0, 0, 0},
+      {"two exposure keys: the later one", {-1}, {{1, 20.5}, {1, 80.5}}, {79}, 1, 0, 0, 0},
+      {"distractor answered", {2}, {{1, 99.5}}, {}, 0, 0, 1, 0},
+      {"distractor let pass", {2}, {}, {}, 0, 0, 0, 1},
+      // A key late in the first interval answers the first trial, not the
+      // second: (1000 + 153.06 + 15.31) x 0.98 = 1145.0.
+      {"a key held over to the next trial", {-1, -1}, {{1, 154 + 999.5}}, {1145, 1135}, 1, 1, 0, 0},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness harness;
+    ExaminerState& state = harness.State();
+    state.Clock.DelayRes = state.Clock.KeyRes = 0.98;
+    state.Switches.NoRetraceSync = true;
+    state.LogoTimes[state.Engine.SizeClass] = 30;
+    state.Engine.DisplayLag = 15;
+    harness.SetTask(ChoiceTask(c.sequence));
+    for (const Key& k : c.keys) harness.PlanKey({k.onset, static_cast<int64_t>(k.ms * 1e6)}, k.key);
+
+    const ChoiceSteps steps = ChoiceStepsFor(state);
+    EXPECT_NEAR(steps.exposure, 153.06, 0.005);
+    IsiWait(state);
+    for (size_t n = 0; n < c.sequence.size(); ++n) EXPECT_EQ(ChoiceTrial(state, steps), TrialEnd::kNext);
+    EXPECT_EQ(ChoiceTrial(state, steps), TrialEnd::kSequenceEnd);
+
+    const TaskTally& tally = state.Tally;
+    ASSERT_EQ(tally.Targets, static_cast<int>(c.target_rt.size()));
+    for (size_t k = 0; k < c.target_rt.size(); ++k) EXPECT_EQ(tally.TrialRt[k + 1], c.target_rt[k]);
+    EXPECT_EQ(tally.TruePositives, c.tp);
+    EXPECT_EQ(tally.Misses, c.misses);
+    EXPECT_EQ(tally.FalsePositives, c.fp);
+    EXPECT_EQ(tally.CorrectRejections, c.cr);
+    EXPECT_EQ(tally.Targets + tally.Distractors, static_cast<int>(c.sequence.size()));
+    if (tally.Targets > 0) {
+      EXPECT_EQ(tally.TargetHit[1], c.tp > 0 ? 1 : 0);
+    }
+    if (tally.Distractors > 0) {
+      EXPECT_EQ(tally.DistractorQuiet[1], c.cr);
+    }
+  }
+}
+
+TEST(ChoiceTrialTiming, ThePictureStaysForTheWholeNumberOfStepsAfterE) {
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  state.Clock.DelayRes = 0.98;
+  state.Switches.NoRetraceSync = true;
+  harness.SetTask(ChoiceTask({-1}));
+  const Frame bare = harness.CurrentFrame();
+  harness.PlanCapture({1, 153'500'000});  // during step 154
+  harness.PlanCapture({1, 154'500'000});  // after it
+  IsiWait(state);
+  ChoiceTrial(state, ChoiceStepsFor(state));
+  ASSERT_EQ(harness.Captures().size(), 2u);
+  EXPECT_NE(harness.Captures()[0], bare);
+  EXPECT_EQ(harness.Captures()[1], bare);
+}
+
+TEST(ChoiceTrialTiming, ANonFixedSequenceStartsAgainUntilTheTallyIsFull) {
+  TaskHarness::Options options;
+  options.capture_onsets = false;
+  TaskHarness harness(options);
+  ExaminerState& state = harness.State();
+  TaskSpec task = ChoiceTask({-1, 2});
+  task.StopRule = "REPEAT";
+  task.ExposureBase = 10;
+  task.ExposureExtra = 0;
+  task.IsiMin = task.IsiMax = 20;
+  harness.SetTask(task);
+  const ChoiceSteps steps = ChoiceStepsFor(state);
+  IsiWait(state);
+  int trials = 0;
+  TrialEnd end;
+  while ((end = ChoiceTrial(state, steps)) == TrialEnd::kNext) ++trials;
+  EXPECT_EQ(end, TrialEnd::kTallyFull);
+  EXPECT_EQ(trials + 1, 2 * kMaxTrials - 1);
+  EXPECT_EQ(state.Tally.Targets, kMaxTrials);
+  EXPECT_EQ(state.Tally.Misses, kMaxTrials);
+  EXPECT_EQ(state.Tally.Distractors, kMaxTrials - 1);
+}
+
+// The interference trial with DelayRes 1 ms: lead L = 100 steps, P = 150,
+// E = 150, drawing time 30 ms (DisplayLag 30), interval 1000 - 30 = 970.
+// The first interference picture comes after the first interval (970 ms),
+// the primary onset 100 ms later.
+TEST(InterferenceTrialTiming, ReactionTimesCountTheLeadForNothing) {
+  const ChoiceCase cases[] = {
+      {"key in the exposure", {-1}, {{1, 60.5}}, {61}, 1, 0, 0, 0},
+      // 20 + 150 + 30 / 2 after the picture's offset.
+      {"key while the interference picture stays", {-1}, {{1, 150 + 19.5}}, {185}, 1, 0, 0, 0},
+      // 10 + 150 + 150 + 30 in the interval.
+      {"key in the interval", {-1}, {{1, 300 + 9.5}}, {340}, 1, 0, 0, 0},
+      {"key in the lead only: a miss", {-1}, {{0, 1020.5}}, {1270}, 0, 1, 0, 0},
+      // 150 + 970 + 150.
+      {"no key: the miss time", {-1}, {}, {1270}, 0, 1, 0, 0},
+      {"distractor answered in the interval", {3}, {{1, 400.5}}, {}, 0, 0, 1, 0},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness harness;
+    ExaminerState& state = harness.State();
+    state.Switches.NoRetraceSync = true;
+    state.LogoTimes[state.Engine.SizeClass] = 30;
+    state.Engine.DisplayLag = 30;
+    TaskSpec task = ChoiceTask(c.sequence);
+    task.Kind = "SPECI";
+    task.InterferenceLead = 100;
+    task.Interference = InterferenceMode::NonRandom;
+    task.InterferenceSequence[1] = 1;
+    task.PositionSequence[1] = 8;
+    harness.SetTask(task);
+    state.Stimuli.PlaceForTask(true);
+    for (const Key& k : c.keys) harness.PlanKey({k.onset, static_cast<int64_t>(k.ms * 1e6)}, k.key);
+
+    const ChoiceSteps steps = ChoiceStepsFor(state);
+    IsiWait(state);
+    EXPECT_EQ(InterferenceTrial(state, steps), TrialEnd::kNext);
+    EXPECT_EQ(harness.OnsetTimes().at(0), 1070'000'000);
+
+    const TaskTally& tally = state.Tally;
+    ASSERT_EQ(tally.Targets, static_cast<int>(c.target_rt.size()));
+    for (size_t k = 0; k < c.target_rt.size(); ++k) EXPECT_EQ(tally.TrialRt[k + 1], c.target_rt[k]);
+    EXPECT_EQ(tally.TruePositives, c.tp);
+    EXPECT_EQ(tally.Misses, c.misses);
+    EXPECT_EQ(tally.FalsePositives, c.fp);
+    EXPECT_EQ(tally.CorrectRejections, c.cr);
+  }
+}
+
+TEST(InterferencePlaces, PlaceCodesNameTheNineNeighbours) {
+  struct Case {
+    int code, dx, dy;
+  } cases[] = {{1, -1, -1}, {2, -1, 0}, {3, -1, 1}, {4, 0, -1}, {5, 0, 0},
+               {6, 0, 1},   {7, 1, -1}, {8, 1, 0},  {9, 1, 1}};
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  state.Task.Interference = InterferenceMode::NonRandom;
+  state.Tally.Position = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    state.Task.PositionSequence[4] = static_cast<int16_t>(c.code);
+    EXPECT_EQ(InterferenceOffsets(state), std::make_pair(c.dx, c.dy));
+  }
+  // Code 5 of a 40 x 30 picture: the primary place itself; code 1 beside it.
+  state.Stimuli.PlaceForTask(true);
+  state.Stimuli.PlaceInterference(0, 0);
+  EXPECT_EQ(state.Stimuli.InterferenceX, state.Stimuli.Layout.primary_x);
+  EXPECT_EQ(state.Stimuli.InterferenceY, state.Stimuli.Layout.primary_y);
+  state.Stimuli.PlaceInterference(-1, -1);
+  EXPECT_EQ(state.Stimuli.InterferenceX, 40);
+  EXPECT_EQ(state.Stimuli.InterferenceY, 45);
+}
+
+TEST(InterferencePlaces, RandomPlacesAreNeverThePrimaryPlaceAndRepeatFromRunToRun) {
+  TaskHarness first, second;
+  first.State().Task.Interference = second.State().Task.Interference = InterferenceMode::Random;
+  int seen[3][3] = {};
+  for (int n = 0; n < 2000; ++n) {
+    const auto place = InterferenceOffsets(first.State());
+    ASSERT_NE(place, std::make_pair(0, 0));
+    ASSERT_EQ(place, InterferenceOffsets(second.State()));
+    ++seen[place.first + 1][place.second + 1];
+  }
+  for (int dx = 0; dx < 3; ++dx)
+    for (int dy = 0; dy < 3; ++dy)
+      if (dx != 1 || dy != 1) {
+        EXPECT_GT(seen[dx][dy], 0) << dx - 1 << "," << dy - 1;
+      }
+}
+
+// The examiner's commands: Esc, then a second key read without a time
+// limit once the trial looks at the Esc (after the foreperiod, the
+// response, the exposure or the interval).
+TEST(ExaminerCommands, EscThenASecondKey) {
+  enum class Expect { kAbort, kEndTask, kGoOn };
+  struct Case {
+    const char* name;
+    bool choice;
+    Key esc;  // the Esc press
+    std::string second;
+    Expect expect;
+    int16_t stored_ms;  // when the trial goes on
+  } cases[] = {
+      {"simple: Esc, Backspace in the response", false, {1, 99.5}, "\b", Expect::kAbort, 0},
+      {"simple: Esc, Tab in the response", false, {1, 99.5}, "\t", Expect::kEndTask, 0},
+      {"simple: Esc, Tab in the first foreperiod", false, {0, 500.5}, "\t", Expect::kEndTask, 0},
+      {"simple: Esc, Backspace in the foreperiod", false, {0, 500.5}, "\b", Expect::kAbort, 0},
+      // The Esc press is the answer: 100 steps.
+      {"simple: Esc, another key", false, {1, 99.5}, "x", Expect::kGoOn, 100},
+      {"simple: Esc twice", false, {1, 99.5}, kEsc, Expect::kGoOn, 100},
+      {"choice: Esc, Tab in the exposure", true, {1, 49.5}, "\t", Expect::kEndTask, 0},
+      {"choice: Esc, Backspace in the interval", true, {1, 400.5}, "\b", Expect::kAbort, 0},
+      {"choice: Esc, another key in the exposure", true, {1, 49.5}, "x", Expect::kGoOn, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness harness;
+    ExaminerState& state = harness.State();
+    harness.SetTask(c.choice ? ChoiceTask({-1}) : SimpleTask());
+    const auto esc_ns = static_cast<int64_t>(c.esc.ms * 1e6);
+    harness.PlanKey({c.esc.onset, esc_ns}, kEsc);
+    harness.KeyAtNextRead(c.second);
+
+    auto run = [&] {
+      if (!c.choice) return SimpleTrial(state);
+      const ChoiceSteps steps = ChoiceStepsFor(state);
+      IsiWait(state);
+      return ChoiceTrial(state, steps);
+    };
+    switch (c.expect) {
+      case Expect::kAbort: {
+        EXPECT_THROW(run(), SessionAborted);
+        EXPECT_TRUE(state.Engine.StopTask);
+        const std::vector<std::string> tones{"tone 1000 1", "tone 1000 1", "tone 500 1.5",
+                                             "tone 1000 1"};
+        std::vector<std::string> heard;
+        for (const std::string& s : harness.Sounds())
+          if (s.starts_with("tone")) heard.push_back(s);
+        EXPECT_EQ(heard, tones);
+        break;
+      }
+      case Expect::kEndTask:
+        EXPECT_EQ(run(), TrialEnd::kStopTask);
+        EXPECT_TRUE(state.Engine.StopTask);
+        EXPECT_EQ(state.Engine.CarriedExposure, kTabCarriedExposureMs);
+        break;
+      case Expect::kGoOn:
+        EXPECT_EQ(run(), TrialEnd::kNext);
+        EXPECT_FALSE(state.Engine.StopTask);
+        EXPECT_EQ(state.Engine.CarriedExposure, 0);
+        EXPECT_EQ(state.Clock.LastKey, c.second);
+        break;
+    }
+    const TaskTally& tally = state.Tally;
+    if (c.expect == Expect::kGoOn) {
+      EXPECT_EQ(tally.TrialRt[1], c.stored_ms);
+      EXPECT_EQ(c.choice ? tally.TruePositives : tally.Accepted, 1);
+    } else {
+      // Nothing of the interrupted trial is stored.
+      EXPECT_EQ(tally.Accepted + tally.Targets + tally.Distractors, 0);
+    }
+  }
+}
+
+TEST(ExaminerCommands, AKeyWithoutEscChangesNothing) {
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  state.Engine.StopTask = true;  // cleared by every check
+  state.Clock.LastKey = "a";
+  ExaminerCheck(state);
+  EXPECT_FALSE(state.Engine.StopTask);
+  EXPECT_TRUE(harness.Sounds().empty());
+}
+
+// What the subject sees: the picture from the onset to the answer, then
+// the bare stimulus screen again.
+TEST(StimulusOnScreen, SimpleTrialShowsThePictureOnlyBetweenOnsetAndOffset) {
+  for (bool no_retrace : {false, true}) {
+    SCOPED_TRACE(no_retrace ? "without retrace sync" : "with retrace sync");
+    TaskHarness harness;
+    ExaminerState& state = harness.State();
+    state.Switches.NoRetraceSync = no_retrace;
+    harness.SetTask(SimpleTask());
+    harness.State().pc.Gfx().Box(10, 10, 300, 190, 3, BoxStyle::Outline);  // a frame
+    const Frame bare = harness.CurrentFrame();
+    harness.PlanCapture({0, 500'000'000});  // in the foreperiod
+    harness.PlanCapture({1, 150'500'000});  // before the answer
+    harness.KeyAfterOnset(1, 199.5, "k");
+    harness.PlanCapture({1, 300'000'000});  // in the next foreperiod
+    SimpleTrial(state);
+    SimpleTrial(state);
+
+    ASSERT_EQ(harness.Captures().size(), 3u);
+    EXPECT_EQ(harness.Captures()[0], bare);
+    EXPECT_EQ(harness.Captures()[2], bare);
+    EXPECT_EQ(harness.CurrentFrame(), bare);
+    ASSERT_EQ(harness.OnsetFrames().size(), 2u);
+    // On screen: exactly the picture's 40 x 30 pixels differ from the bare
+    // frame, at the primary place.
+    const Frame& on = harness.OnsetFrames()[0];
+    EXPECT_EQ(harness.Captures()[1], on);
+    const int x0 = state.Stimuli.Layout.primary_x, y0 = state.Stimuli.Layout.primary_y;
+    int changed = 0;
+    for (int y = 0; y < kGraphicsHeight; ++y)
+      for (int x = 0; x < kGraphicsWidth; ++x) {
+        const size_t at = static_cast<size_t>(y) * kGraphicsWidth + x;
+        const bool inside = x >= x0 && x < x0 + 40 && y >= y0 && y < y0 + 30;
+        if (on[at] != bare[at]) {
+          ++changed;
+          EXPECT_TRUE(inside) << x << "," << y;
+        }
+      }
+    EXPECT_EQ(changed, 40 * 30);
+    // The second trial showed picture 2 (another colour).
+    EXPECT_NE(harness.OnsetFrames()[1], on);
+  }
+}
+
+TEST(StimulusOnScreen, TheInterferencePictureLeadsAndOutlastsThePrimary) {
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  state.Switches.NoRetraceSync = true;
+  TaskSpec task = ChoiceTask({-1});
+  task.InterferenceLead = 100;
+  task.Interference = InterferenceMode::NonRandom;
+  task.InterferenceSequence[1] = 1;
+  task.PositionSequence[1] = 8;  // right
+  harness.SetTask(task);
+  state.Stimuli.PlaceForTask(true);
+  const Frame bare = harness.CurrentFrame();
+  const int ix = state.Stimuli.Layout.primary_x + 100 + 5, iy = state.Stimuli.Layout.primary_y + 5;
+  const int px = state.Stimuli.Layout.primary_x + 5, py = state.Stimuli.Layout.primary_y + 5;
+  // Interference on at 1000 ms; primary at 1100 for 150; interference off 150 later.
+  harness.PlanCapture({0, 1050'500'000});
+  harness.PlanCapture({1, 100'500'000});
+  harness.PlanCapture({1, 200'500'000});
+  harness.PlanCapture({1, 400'500'000});
+  IsiWait(state);
+  InterferenceTrial(state, ChoiceStepsFor(state));
+  ASSERT_EQ(harness.Captures().size(), 4u);
+  auto pixel = [](const Frame& f, int x, int y) { return f[y * kGraphicsWidth + x]; };
+  const Frame& lead = harness.Captures()[0];
+  const Frame& both = harness.Captures()[1];
+  const Frame& after = harness.Captures()[2];
+  EXPECT_EQ(pixel(lead, ix, iy), 2);
+  EXPECT_EQ(pixel(lead, px, py), 0);
+  EXPECT_EQ(pixel(both, ix, iy), 2);
+  EXPECT_EQ(pixel(both, px, py), 1);
+  EXPECT_EQ(pixel(after, ix, iy), 2);
+  EXPECT_EQ(pixel(after, px, py), 0);
+  EXPECT_EQ(harness.Captures()[3], bare);
+}
+
+TEST(SequenceReading, CodesPastTheLimitAreReadButNotStored) {
+  std::string text;
+  for (int k = 1; k <= 250; ++k) text += std::to_string(k % 7 + 1) + (k % 10 ? "," : "\n");
+  text += "0\nNEXT\n";
+  TextFieldReader reader(text, "control.rt");
+  std::array<int16_t, kMaxSequence + 1> sequence{};
+  EXPECT_EQ(ReadSequence(reader, sequence, 1), kMaxSequence);
+  EXPECT_EQ(sequence[kMaxSequence - 1], 199 % 7 + 1);
+  EXPECT_EQ(sequence[kMaxSequence], 0);
+  EXPECT_EQ(reader.ReadLine(), "NEXT");  // the file stays in step
+
+  TextFieldReader short_block("-3 4\n5 0\n", "control.rt");
+  EXPECT_EQ(ReadSequence(short_block, sequence, 7), 10);
+  EXPECT_EQ(sequence[7], -3);
+  EXPECT_EQ(sequence[9], 5);
+  EXPECT_EQ(sequence[10], 0);
+}
+
+TEST(RoundingMs, HalvesGoToEvenAndOverflowStops) {
+  EXPECT_EQ(RoundMs(174.8), 175);
+  EXPECT_EQ(RoundMs(6000.5), 6000);
+  EXPECT_EQ(RoundMs(6001.5), 6002);
+  EXPECT_THROW(RoundMs(40000), FatalError);
+}
+
+}  // namespace
+}  // namespace velkor::examiner

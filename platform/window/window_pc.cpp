@@ -1,0 +1,457 @@
+#include "platform/window/window_pc.hpp"
+
+#include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/key_names.hpp"
+#include "platform/music.hpp"
+#include "platform/units.hpp"
+#include "platform/window/window_keys.hpp"
+
+namespace velkor {
+namespace {
+
+constexpr int kSampleRate = 44100;
+
+int64_t HostNowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void SleepUntilHostNs(int64_t host_ns) {
+  timespec until{static_cast<time_t>(host_ns / 1'000'000'000),
+                 static_cast<long>(host_ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+// Ctrl-C, Ctrl-Break and closing the window end the program as Ctrl-C did:
+// through SIGINT, so that a program that ignores the break (the field
+// editor) ignores these too.
+void Interrupt() { ::kill(::getpid(), SIGINT); }
+
+void FillAudio(void* wave, Uint8* stream, int length) {
+  static_cast<SquareWave*>(wave)->Render(
+      std::span<int16_t>(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 2));
+}
+
+}  // namespace
+
+bool WindowDisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+WindowPc::WindowPc(PcSettings settings, bool fullscreen)
+    : PcBase(std::move(settings)),
+      keyboard_(*this),
+      display_(*this),
+      speaker_(*this),
+      wave_(kSampleRate) {
+  program_origin_host_ns_ = HostNowNs() - Time().MonotonicNs();
+  thread_ = std::thread(&WindowPc::DisplayThread, this, fullscreen);
+  std::unique_lock lock(mutex_);
+  frame_begun_.wait(lock, [&] { return ready_; });
+  if (!open_problem_.empty()) {
+    std::string problem = open_problem_;
+    lock.unlock();
+    thread_.join();
+    restored_ = true;
+    throw WindowUnavailable(problem);
+  }
+}
+
+WindowPc::~WindowPc() { RestoreHost(); }
+
+void WindowPc::RestoreHost() {
+  if (restored_) return;
+  restored_ = true;
+  Publish();
+  {
+    std::unique_lock lock(mutex_);
+    // Onsets marked just before the end still get the frame that shows them.
+    frame_begun_.wait_for(lock, std::chrono::milliseconds(100), [&] {
+      return pending_onsets_ == 0 &&
+             std::all_of(onsets_.begin(), onsets_.end(),
+                         [](const OnsetRecord& r) { return r.frame_ns != 0; });
+    });
+    stop_ = true;
+  }
+  wake_display_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  WriteOnsetLog();
+}
+
+std::vector<OnsetRecord> WindowPc::Onsets() const {
+  std::lock_guard lock(mutex_);
+  return onsets_;
+}
+
+void WindowPc::WriteOnsetLog() const {
+  const char* path = std::getenv("VELKOR_ONSET_LOG");
+  if (!path || !*path) return;
+  std::string temporary = std::string(path) + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    for (const OnsetRecord& onset : Onsets()) out << onset.frame_ns << ' ' << onset.marked_ns << '\n';
+    out.flush();
+    if (!out) {
+      std::fprintf(stderr, "%s: cannot write the onset log %s\n", ProgramName().c_str(), path);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec)
+    std::fprintf(stderr, "%s: cannot write the onset log %s: %s\n", ProgramName().c_str(), path,
+                 ec.message().c_str());
+}
+
+void WindowPc::Publish() {
+  TextScreenMemory& text = Cells();
+  GraphicsSurface& surface = Surface();
+  if (text.Generation() == published_text_ && surface.Generation() == published_surface_) return;
+  published_text_ = text.Generation();
+  published_surface_ = surface.Generation();
+  CaptureFrame(text, surface, staging_);
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(staging_, shared_);
+    shared_fresh_ = true;
+  }
+  wake_display_.notify_all();
+}
+
+// ---------------------------------------------------------------- display thread
+
+void WindowPc::DisplayThread(bool fullscreen) {
+  auto fail = [&](const std::string& why) {
+    std::lock_guard lock(mutex_);
+    open_problem_ = why + (SDL_GetError()[0] ? std::string(": ") + SDL_GetError() : "");
+    SDL_Quit();
+    ready_ = true;
+    frame_begun_.notify_all();
+  };
+  // SIGINT must stay ours (it ends the program, or is ignored by it).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Only a real display will do: SDL would otherwise fall back to drawing
+  // off screen, where nobody sees the tests (SDL_VIDEODRIVER still decides).
+  if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  const char* named = std::getenv("DISPLAY");
+  const std::string display_name =
+      std::string("cannot open the display") + (named && *named ? std::string(" ") + named : "");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(display_name);
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "x11" && driver != "wayland") {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_SetError("no X or Wayland display answered");
+      return fail(display_name);
+    }
+  }
+  const int64_t sdl_origin_host_ns = HostNowNs() - static_cast<int64_t>(SDL_GetTicks64()) * 1'000'000;
+
+  SDL_Rect usable{0, 0, 640, 480};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // The largest whole multiple of the 640x480 picture that leaves room for
+  // the window's frame.
+  int scale = std::max(1, std::min(usable.w / 640, usable.h * 9 / 10 / 480));
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                 640 * scale, 480 * scale};
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen) {
+    // Made the size of the screen from the start, so that it covers the
+    // screen also where no window manager carries out the full-screen state.
+    SDL_GetDisplayBounds(0, &place);
+    flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  }
+  SDL_Window* window =
+      SDL_CreateWindow(ProgramName().c_str(), place.x, place.y, place.w, place.h, flags);
+  if (!window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return fail("cannot open a window");
+  }
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer)
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+  SDL_Texture* wide = nullptr;
+  SDL_Texture* narrow = nullptr;
+  if (renderer) {
+    wide = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, 400);
+    narrow = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kGraphicsWidth, kGraphicsHeight);
+  }
+  if (!renderer || !wide || !narrow) {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return fail("cannot draw in the window");
+  }
+  SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the subject's screen
+  SDL_StartTextInput();
+
+  SDL_AudioDeviceID audio = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;  // about 12 ms: a tone starts close to when it is asked for
+    want.callback = FillAudio;
+    want.userdata = &wave_;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  }
+  if (audio) {
+    SDL_PauseAudioDevice(audio, 0);
+  } else {
+    std::fprintf(stderr, "%s: no sound: %s\n", ProgramName().c_str(), SDL_GetError());
+  }
+
+  int64_t period_ns = 1'000'000'000 / 60;
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+    period_ns = 1'000'000'000 / mode.refresh_rate;
+
+  {
+    std::lock_guard lock(mutex_);
+    ready_ = true;
+    running_ = true;
+  }
+  frame_begun_.notify_all();
+
+  WindowKeyTranslator translator;
+  auto pump = [&] {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) {
+        Interrupt();
+        continue;
+      }
+      if (event.type != SDL_KEYDOWN && event.type != SDL_TEXTINPUT && event.type != SDL_KEYUP)
+        continue;
+      int64_t pressed_ns =
+          HostToProgramNs(sdl_origin_host_ns + static_cast<int64_t>(event.common.timestamp) * 1'000'000);
+      std::string typed;
+      if (event.type == SDL_KEYDOWN) {
+        TranslatedKey key = translator.KeyDown(event.key.keysym);
+        if (key.interrupt) Interrupt();
+        typed = std::move(key.key);
+      } else if (event.type == SDL_TEXTINPUT) {
+        typed = translator.TextInput(event.text.text);
+      }
+      std::lock_guard lock(mutex_);
+      modifiers_ = SDL_GetModState();
+      if (typed.empty()) continue;
+      if (typed.size() == 2 && typed[0] == '\0') {
+        if (typed == keys::kIns) insert_ = !insert_;
+        key_queue_.push_back({std::move(typed), pressed_ns});
+      } else {
+        for (char c : typed) key_queue_.push_back({std::string(1, c), pressed_ns});
+      }
+      key_came_.notify_all();
+    }
+  };
+
+  FrameState state;
+  bool have_state = false;
+  SDL_Texture* shown = nullptr;
+  std::vector<uint32_t> pixels;
+  bool drawn_blink = false, drawn_cursor = false;
+  int64_t last_frame_host = HostNowNs();
+  for (;;) {
+    // The frame's contents are taken as late as is safe, so that what the
+    // program drew just after a retrace wait is on the next frame; a marked
+    // onset takes them at once.
+    int onsets_in_frame = 0;
+    bool fresh = false;
+    const int64_t take_at = last_frame_host + period_ns / 2;
+    for (;;) {
+      pump();
+      std::unique_lock lock(mutex_);
+      if (stop_) goto done;
+      if (pending_onsets_ > 0 || HostNowNs() >= take_at) {
+        if (shared_fresh_) {
+          std::swap(state, shared_);
+          shared_fresh_ = false;
+          have_state = fresh = true;
+        }
+        onsets_in_frame = pending_onsets_;
+        pending_onsets_ = 0;
+        break;
+      }
+      wake_display_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    {
+      int64_t phase_frame = HostNowNs() / kFrameNs;
+      bool blink = BlinkPhaseOn(phase_frame), cursor = CursorPhaseOn(phase_frame);
+      if (have_state && (fresh || blink != drawn_blink || cursor != drawn_cursor)) {
+        RenderFrame(state, blink, cursor, pixels);
+        shown = FrameWidth(state) == 640 ? wide : narrow;
+        SDL_UpdateTexture(shown, nullptr, pixels.data(), FrameWidth(state) * 4);
+        drawn_blink = blink;
+        drawn_cursor = cursor;
+      }
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+      int output_w = 0, output_h = 0;
+      SDL_GetRendererOutputSize(renderer, &output_w, &output_h);
+      PictureRect place = PlacePicture(output_w, output_h);
+      SDL_Rect target{place.x, place.y, place.w, place.h};
+      if (shown) SDL_RenderCopy(renderer, shown, nullptr, &target);
+      SDL_RenderPresent(renderer);
+    }
+    int64_t now = HostNowNs();
+    // Without a vsync'd present (a virtual display) the frames keep the
+    // display's pace by the clock.
+    if (now < last_frame_host + period_ns * 3 / 4) {
+      SleepUntilHostNs(last_frame_host + period_ns);
+      now = HostNowNs();
+    }
+    last_frame_host = now;
+    {
+      std::lock_guard lock(mutex_);
+      ++frames_shown_;
+      int64_t frame_ns = HostToProgramNs(now);
+      for (auto& onset : onsets_) {
+        if (onsets_in_frame == 0) break;
+        if (onset.frame_ns == 0) {
+          onset.frame_ns = frame_ns;
+          --onsets_in_frame;
+        }
+      }
+    }
+    frame_begun_.notify_all();
+  }
+done:
+  if (audio) {
+    // What the speaker still has to play (the tail of the buffer) is let out.
+    for (int i = 0; i < 30 && wave_.Pending() > 0; ++i) SDL_Delay(10);
+    SDL_CloseAudioDevice(audio);
+  }
+  SDL_DestroyTexture(wide);
+  SDL_DestroyTexture(narrow);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+  }
+  frame_begun_.notify_all();
+  key_came_.notify_all();
+}
+
+// ---------------------------------------------------------------- display
+
+void WindowPc::WindowDisplay::WaitRetraceStart() {
+  pc_.Publish();
+  {
+    std::unique_lock lock(pc_.mutex_);
+    uint64_t seen = pc_.frames_shown_;
+    pc_.frame_begun_.wait(lock, [&] { return pc_.frames_shown_ != seen || !pc_.running_; });
+  }
+  Clock& clock = pc_.Time();
+  if (clock.Virtual()) clock.SleepUntilNs(NextFrameNs(clock.MonotonicNs()));
+}
+
+void WindowPc::WindowDisplay::MarkStimulusOnset() {
+  pc_.Publish();
+  {
+    std::lock_guard lock(pc_.mutex_);
+    pc_.onsets_.push_back({pc_.Time().MonotonicNs(), 0});
+    ++pc_.pending_onsets_;
+  }
+  pc_.wake_display_.notify_all();
+}
+
+// ---------------------------------------------------------------- keyboard
+
+std::string WindowPc::WindowKeyboard::Poll() {
+  pc_.Publish();
+  std::lock_guard lock(pc_.mutex_);
+  if (!pc_.pushed_.empty()) {
+    std::string key = std::move(pc_.pushed_.front());
+    pc_.pushed_.pop_front();
+    return key;
+  }
+  if (pc_.key_queue_.empty()) return {};
+  PressedKey key = std::move(pc_.key_queue_.front());
+  pc_.key_queue_.pop_front();
+  pc_.last_key_ns_ = key.pressed_ns;
+  return key.key;
+}
+
+std::string WindowPc::WindowKeyboard::Read() {
+  for (;;) {
+    std::string key = Poll();
+    if (!key.empty()) return key;
+    std::unique_lock lock(pc_.mutex_);
+    // Woken by a key; the timeout only bounds how stale the screen can get.
+    pc_.key_came_.wait_for(lock, std::chrono::milliseconds(50), [&] {
+      return !pc_.key_queue_.empty() || !pc_.pushed_.empty() || !pc_.running_;
+    });
+  }
+}
+
+void WindowPc::WindowKeyboard::Flush() {
+  std::lock_guard lock(pc_.mutex_);
+  pc_.pushed_.clear();
+  pc_.key_queue_.clear();
+}
+
+ShiftState WindowPc::WindowKeyboard::Shift() const {
+  std::lock_guard lock(pc_.mutex_);
+  return ShiftFromModifiers(static_cast<SDL_Keymod>(pc_.modifiers_), pc_.insert_);
+}
+
+void WindowPc::WindowKeyboard::SetInsert(bool on) {
+  std::lock_guard lock(pc_.mutex_);
+  pc_.insert_ = on;
+}
+
+void WindowPc::WindowKeyboard::Push(std::string key) {
+  std::lock_guard lock(pc_.mutex_);
+  pc_.pushed_.push_back(std::move(key));
+}
+
+// ---------------------------------------------------------------- speaker
+
+void WindowPc::WindowSpeaker::Tone(double frequency_hz, double ticks) {
+  if (ticks > 0) pc_.wave_.Add(frequency_hz, ticks / kTicksPerSecond);
+  logged_.Tone(frequency_hz, ticks);
+}
+
+void WindowPc::WindowSpeaker::Click() {
+  pc_.wave_.AddClick();
+  logged_.Click();
+}
+
+void WindowPc::WindowSpeaker::Beep() {
+  pc_.wave_.Add(800, 0.25);
+  logged_.Beep();
+}
+
+void WindowPc::WindowSpeaker::Play(std::string_view tune) {
+  for (const Note& note : ParseTune(tune)) {
+    pc_.wave_.Add(note.frequency_hz, note.sound_s);
+    pc_.wave_.Add(0, note.silence_s);
+  }
+  logged_.Play(tune);
+}
+
+}  // namespace velkor

@@ -1,0 +1,212 @@
+// examiner seen from outside, from the subject form to the hand-over: the
+// results file it names and heads, the refused visits and IDs, the ways out
+// of the form, the end screen and the demonstration build.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+
+namespace velkor::testing {
+namespace {
+
+// Start-up is over (the timing self-test included) well before this.
+const char kAfterStartUp[] = "wait 30000\n";
+
+RunResult RunSession(const std::string& program, const std::string& keys,
+                     std::map<std::string, std::string> files = {},
+              std::map<std::string, std::string> env = {}) {
+  RunOptions options;
+  options.program = program;
+  options.fixture = FixturePath("examiner/form");
+  options.keys = keys;
+  options.files = std::move(files);
+  env.try_emplace("windir", "");
+  env.try_emplace("VELKOR_EXEC", "print");
+  options.env = std::move(env);
+  return RunProgram(options);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool Shows(const RunResult::Screen& screen, const std::string& line) {
+  for (const std::string& l : screen.lines)
+    if (l == line) return true;
+  return false;
+}
+
+bool AnyScreenShows(const RunResult& run, const std::string& line) {
+  for (const auto& screen : run.Screens())
+    if (Shows(screen, line)) return true;
+  return false;
+}
+
+// The files a run left besides those of the fixture.
+std::vector<std::string> NewFiles(const RunResult& run) {
+  std::vector<std::string> names;
+  for (const auto& [name, text] : run.Files())
+    if (name != "rt.cnf" && name != "control.rt" && name != "battery.txt" &&
+        name != "closing.txt" && name != "intro.txt" && name != "data/.keep" &&
+        name.rfind("logo", 0) != 0)
+      names.push_back(name);
+  return names;
+}
+
+TEST(SubjectFormSession, AFilledFormNamesAndHeadsTheResultsFileAndHandsOverAtEsc) {
+  const std::string keys = std::string(kAfterStartUp) +
+                           "text 00123\nkey Enter\ntext 00123\nkey Enter\n"
+                           "key Ctrl-End\ntext 2\nkey Enter\n"  // visit 2 exists
+                           "key Space\ntext 3\nkey Enter\n"
+                           "text 45\nkey Enter\ntext m\nkey Enter\ntext 5\nkey Enter\n"
+                           "text 12\nkey Enter\ntext n\nkey Enter\ntext r\nkey Enter\n"
+                           "text y\nkey Enter\ntext teacher\nkey Enter\ntext mr 1234\nkey Enter\n"
+                           "text none known\nkey Enter\ntext calm\nkey Esc\n"
+                           "key x\nkey Enter\nkey Esc\n";  // only Esc leaves the end screen
+  RunResult run = RunSession("examiner", keys,
+                      {{"data/00123-1.DAT", "first visit\r\n"}, {"data/00123-2.DAT", "second\r\n"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "next: review\n");
+  EXPECT_TRUE(AnyScreenShows(run, "    ID #00123  Visit #3                Age:"));
+  EXPECT_TRUE(
+      AnyScreenShows(run, "    Visit Number Already Exists -- Press a key to continue ..."));
+  // The earlier visits are untouched.
+  EXPECT_EQ(run.File("data/00123-1.DAT"), "first visit\r\n");
+  EXPECT_EQ(run.File("data/00123-2.DAT"), "second\r\n");
+
+  const std::vector<std::string> results = Lines(run.File("data/00123-3.DAT"));
+  ASSERT_EQ(results.size(), 9u) << run.File("data/00123-3.DAT");
+  EXPECT_EQ(results[0], "00123 3    0 I   1 Clinical Information Form");
+  EXPECT_EQ(results[1], "00123 3    0 I   2 Test Clinic");
+  EXPECT_EQ(results[2], "00123 3    0 I   3 MR 1234");
+  EXPECT_EQ(results[3], "00123 3    0 I   4 NONE KNOWN");
+  EXPECT_EQ(results[4], "00123 3    0 I   5 CALM");
+  EXPECT_EQ(results[5].substr(0, 22), "00123 3    1 T   0  7 ");
+  EXPECT_EQ(results[5].substr(57, 10), "12-22-2026");
+  EXPECT_EQ(results[5].substr(77), "control.rt");
+  EXPECT_EQ(results[6], "00123 3    2 T   1 45  M R 5 12 N Y TEACHER");
+  EXPECT_EQ(results[7], "00123 3    3 T   2");
+  EXPECT_EQ(results[8].substr(0, 17), "00123 3    4 TIME");
+
+  const std::vector<std::string> state = Lines(run.File("rtstate.dat"));
+  ASSERT_GE(state.size(), 3u);
+  EXPECT_EQ(state[0], "45");
+  EXPECT_EQ(state[1], "12");
+  EXPECT_EQ(state[2], "00123-3.dat");
+
+  const auto& end = run.LastScreen().lines;
+  EXPECT_EQ(end[4], "  ZANDRELL (Velkor)");
+  EXPECT_EQ(end[8], "  The tests are over. Thank you.");
+  EXPECT_EQ(end[10], "Thank you for taking part.");
+  EXPECT_EQ(end[11], "Press Esc to see the results.");
+}
+
+TEST(SubjectFormSession, AnEmptyIdWritesTheDummyFileReplacingTheLastOne) {
+  RunResult run = RunSession("examiner", std::string(kAfterStartUp) + "key Enter\nkey Esc\nkey Esc\n",
+                      {{"data/DUMMY.DAT", "an old trial run\r\n"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> results = Lines(run.File("data/DUMMY.DAT"));
+  ASSERT_EQ(results.size(), 9u);
+  EXPECT_EQ(results[0], "DUMMY      0 I   1 Clinical Information Form");
+  EXPECT_EQ(Lines(run.File("rtstate.dat")).at(2), "DUMMY.dat");
+}
+
+TEST(SubjectFormSession, NothingIsCreatedOutsideTheDataDirectory) {
+  // Each hostile entry is refused with the tone; the field is then cleared
+  // and a sound entry typed.
+  const char* fix = "\nkey Enter\nkey Home\nkey Ctrl-End\n";
+  const char* ids[] = {"text ../ab", "text ..", "text c:x", "text a\\b", "text /tmp",
+                       "text *",     "text a,b", "text \"a\"", "key Space\ntext ab"};
+  for (const char* id : ids) {
+    SCOPED_TRACE(id);
+    RunResult run = RunSession("examiner", std::string(kAfterStartUp) + id + fix +
+                                        "text 42\nkey Enter\ntext 42\nkey Enter\n"
+                                        "key Ctrl-End\ntext ..\nkey Enter\nkey Home\nkey Ctrl-End\n"
+                                        "text 1\nkey Enter\nkey Esc\nkey Esc\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(NewFiles(run), (std::vector<std::string>{"data/42-1.DAT", "rtstate.dat"}));
+  }
+}
+
+TEST(SubjectFormSession, ABadDataDirectoryEndsWithoutResultsOrHandOver) {
+  RunResult run = RunSession("examiner", std::string(kAfterStartUp) + "key Space\n",
+                      {{"control.rt", "DATA DRIVE=" + std::string(300, 'x') +
+                                          "\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"}});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  const auto screens = run.Screens();
+  ASSERT_GE(screens.size(), 2u);
+  const auto& message = screens[screens.size() - 2].lines;
+  EXPECT_EQ(message[0], "DATA DRIVE incorrectly specified in first line of CONTROL.RT");
+  EXPECT_EQ(message[1], "");
+  EXPECT_EQ(message[2], "Please tell the examiner.");
+  EXPECT_NE(run.err.find("DATA DRIVE incorrectly specified"), std::string::npos);
+  EXPECT_TRUE(NewFiles(run).empty());
+}
+
+TEST(SubjectFormSession, AltXLeavesTheFormWithoutResultsOrHandOver) {
+  RunResult run = RunSession("examiner", std::string(kAfterStartUp) +
+                                      "text 12\nkey Enter\ntext 12\nkey Enter\nkey Enter\n"
+                                      "text 40\nkey Alt-X\nkey Space\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const auto& screen = run.LastScreen().lines;
+  EXPECT_EQ(screen[1], " Reaction Time Task Aborted by User");
+  EXPECT_EQ(screen[3], " Press any key to return to DOS ...");
+  EXPECT_TRUE(NewFiles(run).empty());
+}
+
+TEST(SubjectFormSession, ANextProgramThatCannotBeStartedIsReported) {
+  RunResult run = RunSession("examiner", std::string(kAfterStartUp) + "key Enter\nkey Esc\nkey Esc\n",
+                      {{"rt.cnf", "review\r\nnosuchprogram\r\nrtstate.dat\r\nnorms.rtn\r\nTest Clinic, 7\r\n"}},
+                      {{"VELKOR_EXEC", "run"}});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Shows(run.LastScreen(), "    In:    nosuchprogram"));
+  // The session's results are kept all the same.
+  EXPECT_EQ(Lines(run.File("data/DUMMY.DAT")).size(), 9u);
+}
+
+TEST(Examdemo, RunsToTheEndWithoutAnyKey) {
+  RunResult run = RunSession("examdemo", "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "next: review\n");
+  const std::vector<std::string> results = Lines(run.File("data/DUMMY.DAT"));
+  ASSERT_EQ(results.size(), 9u);
+  EXPECT_EQ(results[1], "DUMMY      0 I   2 Demo Program");
+  EXPECT_EQ(results[5].substr(0, 21), "DUMMY      1 T   0 -1");
+  EXPECT_EQ(run.LastScreen().lines[4], "  ZANDRELL (Velkor) DEMO PROGRAM");
+}
+
+TEST(Examdemo, WithoutTheReviewProgramItSaysWhereToFindIt) {
+  RunResult run = RunSession("examdemo", "",
+                      {{"rt.cnf", "review\r\nnosuchprogram\r\nrtstate.dat\r\nnorms.rtn\r\nX, 7\r\n"}},
+                      {{"VELKOR_EXEC", "run"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto& screen = run.LastScreen().lines;
+  EXPECT_EQ(screen[0], "The Demonstration Program for reviewing exam results is on a separate");
+  EXPECT_EQ(screen[2], "type the command `REVIEW' at the DOS prompt.");
+  EXPECT_EQ(screen[4], "Press any key to return to DOS ...");
+}
+
+TEST(Examdemo, AltXAtAPromptEndsTheDemonstration) {
+  RunResult run = RunSession("examdemo", std::string(kAfterStartUp) + "key Enter\nkey Esc\nwait 1000\nkey Alt-X\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const auto& screen = run.LastScreen().lines;
+  EXPECT_EQ(screen[0], "Zandrell (Velkor)");
+  EXPECT_EQ(screen[2], "Demo program terminated by user");
+}
+
+}  // namespace
+}  // namespace velkor::testing
