@@ -129,8 +129,9 @@ class WindowDisplay : public ::testing::Test {
   }
 
   // The window of that title once it is mapped; 0 when none came.
+  // Up to 30 s: a sanitizer build on a busy machine opens its window slowly.
   static unsigned long WaitForWindow(const std::string& title) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 600; ++i) {
       std::string id = Capture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
       if (!id.empty()) {
         // Keys go where the pointer is on a display with no window manager.
