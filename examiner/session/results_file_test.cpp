@@ -222,11 +222,8 @@ TEST_F(InTempDir, LongSessionsKeepEveryColumnInPlace) {
     ++count;
     ASSERT_EQ(line.back(), '\r');
     if (count <= 5) continue;
-    EXPECT_EQ(line.substr(10, 2), [&] {
-      char buf[3];
-      std::snprintf(buf, sizeof buf, "%2d", (count - 5) % 100);
-      return std::string(buf);
-    }()) << line;
+    const int number = (count - 5) % 100;
+    EXPECT_EQ(line.substr(10, 2), (number < 10 ? " " : "") + std::to_string(number)) << line;
     if (count == 6) {
       EXPECT_EQ(line.substr(18, 3), " 99") << line;
     }

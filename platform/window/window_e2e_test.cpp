@@ -434,10 +434,15 @@ TEST_F(WindowDisplay, ClosingTheWindowOrCtrlCEndsTheProgramAsABreakDoes) {
     auto window = Start(Probe({"keys"}));
     unsigned long id = WaitForWindow("pcprobe");
     ASSERT_NE(id, 0u);
-    if (close) {
-      ASSERT_TRUE(SendCloseRequest(display_.c_str(), id));
-    } else {
-      Keys("ctrl+c");
+    // A window just mapped may not take input yet: ask again until the
+    // program has ended (a few times at most).
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (close) {
+        ASSERT_TRUE(SendCloseRequest(display_.c_str(), id));
+      } else {
+        Keys("ctrl+c");
+      }
+      if (window.wait_for(milliseconds(700)) == std::future_status::ready) break;
     }
     RunResult run = window.get();
     EXPECT_FALSE(run.timed_out);
