@@ -36,11 +36,24 @@ const char kStart[] = "read key Space\nread key Space\n";
 // The key after a recorded task's end screen.
 const char kTaskEnd[] = "read key Space\n";
 
-// The fixture's battery: a practice of 3 trials, then tasks 1 (5 trials)
-// and 2 (4 trials), each with the end key after it; Esc leaves the end.
-std::string WholeSession() {
-  return std::string("wait 30000\n") + kForm + kStart + kStart + kTaskEnd + kStart + kTaskEnd +
-         "read key Esc\n";
+// The key after the judging of a practice run.
+const char kPracticeEnd[] = "read key Space\n";
+
+// The key between the blocks of a choice task.
+const char kNextBlock[] = "read key Space\n";
+
+// The fixture's battery: a simple practice of 3 trials, simple tasks 1 (5
+// trials) and 2 (4 trials), choice task 3 (two blocks, 11 trials) and
+// interference task 4 (7 trials). With hit=1 the practice passes at once.
+std::string Tasks(int practice_runs) {
+  std::string keys;
+  for (int n = 0; n < practice_runs; ++n) keys += std::string(kStart) + kPracticeEnd;
+  keys += std::string(kStart) + kTaskEnd + kStart + kTaskEnd;
+  keys += std::string(kStart) + kNextBlock + kTaskEnd + kStart + kTaskEnd;
+  return keys + "read key Esc\n";
+}
+std::string WholeSession(int practice_runs = 1) {
+  return std::string("wait 30000\n") + kForm + Tasks(practice_runs);
 }
 
 RunOptions Session(const std::string& keys) {
@@ -154,23 +167,63 @@ void ExpectBlocksAgree(const std::string& results, const std::vector<Row>& rows,
 }
 
 TEST(TrialJournal, OneRowPerTrialAgreeingWithTheResultsFile) {
+  // A subject who misses targets and answers distractors, so that every
+  // class of trial comes up; its slow practice trial repeats the practice.
+  RunOptions options = Session(WholeSession(2));
+  options.env["VELKOR_SUBJECT"] = "rt=400,sd=50,hit=0.8,fa=0.3,seed=1";
+  RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Row> rows = ReadJournal(run);
+  ASSERT_EQ(rows.size(), 6u + 5u + 4u + 11u + 7u);
+  const std::string results = run.File(kResults);
+  ExpectBlocksAgree(results, rows, {1, 2, 3, 4});
+
+  // The practice runs are in the journal only; the first ends too slow.
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(rows[k].at("practice"), "1");
+    EXPECT_EQ(rows[k].at("trial"), std::to_string(k % 3 + 1));
+  }
+  EXPECT_EQ(rows[2].at("class"), "too slow");
+  EXPECT_EQ(rows[2].at("key"), "");
+  // The choice task's second block, and the interference pictures and places.
+  const std::vector<Row> choice = RecordedRowsOf(rows, 3);
+  EXPECT_EQ(choice[5].at("block"), "1");
+  EXPECT_EQ(choice[6].at("block"), "2");
+  EXPECT_EQ(choice[6].at("trial"), "7");
+  const std::vector<Row> interference = RecordedRowsOf(rows, 4);
+  EXPECT_EQ(interference[1].at("interference"), "2");
+  EXPECT_EQ(interference[1].at("place"), "8");
+  EXPECT_EQ(interference[6].at("place"), "5");
+  for (const Row& row : choice) EXPECT_EQ(row.at("target") == "1", row.at("stimulus")[0] == '-');
+
+  // On the virtual clock the step arithmetic and the monotonic clock agree
+  // to one clock step (KeyRes or DelayRes), the stored time's rounding, and
+  // the calibration's own error, which grows with the time (0.1% allowed).
+  // A choice answer after the picture's offset gets the drawing-time
+  // estimate where the clock saw the wait for the retrace: up to a frame.
+  const double delay_res = std::stod(ResultsLine(results, 0).at(1));
+  const double key_res = std::stod(ResultsLine(results, 0).at(3));
+  for (const Row& row : rows) {
+    if (row.at("rt_monotonic_ms").empty()) continue;
+    const double stored = std::stod(row.at("rt_ms"));
+    const double monotonic = std::stod(row.at("rt_monotonic_ms"));
+    const double exposure = row.at("kind") == "COMPL" ? 300 : 600;
+    double bound = (row.at("kind") == "BASIC" ? key_res : delay_res) + 0.5 + monotonic / 1000;
+    if (row.at("kind") != "BASIC" && monotonic > exposure) bound += 1000.0 / 70;
+    EXPECT_LE(std::abs(stored - monotonic), bound) << row.at("task") << " " << row.at("trial");
+  }
+}
+
+TEST(TrialJournal, SimpleTrialsOfASteadySubject) {
   RunResult run = RunProgram(Session(WholeSession()));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<Row> rows = ReadJournal(run);
-  ASSERT_EQ(rows.size(), 3u + 5u + 4u);
   const std::string results = run.File(kResults);
-  ExpectBlocksAgree(results, rows, {1, 2});
-
-  // The practice run is in the journal only.
-  for (size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(rows[k].at("practice"), "1");
-    EXPECT_EQ(rows[k].at("trial"), std::to_string(k + 1));
-  }
-  // On the virtual clock the step arithmetic and the monotonic clock agree
-  // to one clock step (KeyRes), and the stored time is rounded.
   const double key_res = std::stod(ResultsLine(results, 0).at(3));
+  int simple = 0;
   for (const Row& row : rows) {
-    EXPECT_EQ(row.at("kind"), "BASIC");
+    if (row.at("kind") != "BASIC") continue;
+    ++simple;
     EXPECT_EQ(row.at("block"), "1");
     EXPECT_EQ(row.at("stimulus"), "1");
     EXPECT_EQ(row.at("target"), "1");
@@ -184,6 +237,7 @@ TEST(TrialJournal, OneRowPerTrialAgreeingWithTheResultsFile) {
     EXPECT_NEAR(monotonic, 400, key_res);
     EXPECT_LE(std::abs(stored - monotonic), key_res + 0.5) << stored << " " << monotonic;
   }
+  EXPECT_EQ(simple, 3 + 5 + 4);
 }
 
 TEST(TrialJournal, AnExistingJournalOfTheIdIsKeptAndStopsTheSession) {
@@ -199,21 +253,21 @@ TEST(TrialJournal, AnExistingJournalOfTheIdIsKeptAndStopsTheSession) {
 }
 
 TEST(TrialJournal, TheDummyJournalIsReplacedLikeTheDummyResultsFile) {
-  std::string keys = std::string("wait 30000\nread key Enter\nread key Esc\nread key Space\n") +
-                     kStart + kStart + kTaskEnd + kStart + kTaskEnd + "read key Esc\n";
+  const std::string keys =
+      std::string("wait 30000\nread key Enter\nread key Esc\nread key Space\n") + Tasks(1);
   RunOptions options = Session(keys);
   options.files = {{"data/DUMMY.trials.csv", "an old trial run\r\n"}};
   RunResult run = RunProgram(options);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<Row> rows = ReadJournal(run, "data/DUMMY.trials.csv");
-  EXPECT_EQ(rows.size(), 12u);
-  ExpectBlocksAgree(run.File("data/DUMMY.DAT"), rows, {1, 2});
+  EXPECT_EQ(rows.size(), 3u + 5u + 4u + 11u + 7u);
+  ExpectBlocksAgree(run.File("data/DUMMY.DAT"), rows, {1, 2, 3, 4});
 }
 
 TEST(TrialJournal, AnAbortedSessionKeepsEveryFinishedTrial) {
   // Esc then Backspace comes about 2.5 s into task 2: one or two trials in.
-  const std::string keys = std::string("wait 30000\n") + kForm + kStart + kStart + kTaskEnd +
-                           kStart + "wait 2500\nkey Esc\nread key Backspace\nread key Esc\n";
+  const std::string keys = std::string("wait 30000\n") + kForm + kStart + kPracticeEnd + kStart +
+                           kTaskEnd + kStart + "wait 2500\nkey Esc\nread key Backspace\nread key Esc\n";
   RunResult run = RunProgram(Session(keys));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<Row> rows = ReadJournal(run);
