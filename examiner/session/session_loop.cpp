@@ -221,7 +221,9 @@ int RunSession(ExaminerState& state) {
   state.SessionStartTime = state.Clock.TimeOfDay();
   if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
 
+  TrialJournal::RefuseExisting(state.Head.DataDirectory, subject);
   state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
+  state.Journal = TrialJournal::Create(state.Head.DataDirectory, subject);
   state.Results->WriteHead(subject, HeadFigures(state));
   WriteHandOffFile(state, subject.Age, subject.Education, ResultsFile::BaseName(subject) + ".dat");
 
