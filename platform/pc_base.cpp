@@ -69,7 +69,14 @@ void PcBase::Leave() {
 
 void PcBase::Exit(int status, const std::string& message) {
   Leave();
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (!message.empty()) {
+    // Messages may quote names typed or read from files: their control
+    // characters must not drive the host's terminal.
+    std::string shown = message;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    std::fprintf(stderr, "%s\n", shown.c_str());
+  }
   std::exit(status);
 }
 

@@ -24,6 +24,9 @@ void CloseAllFiles(ExaminerState& state) {
   // Every block was synced as it was written; closing syncs what is left.
   if (state.Results && state.Results->IsOpen()) state.Results->Close();
   state.Results.reset();
+  // Each trial's line was synced as it was written.
+  if (state.Journal && state.Journal->IsOpen()) state.Journal->Close();
+  state.Journal.reset();
   state.ControlFile.reset();
 }
 

@@ -12,6 +12,7 @@
 #include "examiner/session/loop_clock.hpp"
 #include "examiner/session/random.hpp"
 #include "examiner/session/results_file.hpp"
+#include "examiner/session/trial_journal.hpp"
 #include "examiner/tasks/stimulus.hpp"
 #include "examiner/tasks/task_records.hpp"
 #include "platform/files.hpp"
@@ -130,6 +131,8 @@ struct ExaminerState {
   // The results file, open for the whole session; the end of the battery
   // writes its closing line.
   std::optional<velkor::ResultsFile> Results;
+  // The trial journal beside it, one line per finished trial.
+  std::optional<velkor::TrialJournal> Journal;
   // Time of day when the first task screen was set up, seconds.
   float SessionStartTime = 0;
 };

@@ -13,6 +13,7 @@ void LoopClock::ClockStep() {
   PolledKey = keys_.Poll();
   if (!PolledKey.empty()) {
     ResponseSteps = StepCount;
+    ResponseNs = clock_.MonotonicNs();
     LastKey = PolledKey;
     // The speaker cone moves once for every key a step reads, answer or not.
     speaker_.Click();

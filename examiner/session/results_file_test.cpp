@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/errors.hpp"
+#include "tests/support/small_disk.hpp"
 
 namespace velkor {
 namespace {
@@ -185,6 +187,42 @@ TEST_F(InTempDir, AMissingDataFolderIsPathNotFound) {
   }
 }
 
+TEST_F(InTempDir, AFullDiskIsDiskFullAndKeepsEveryBlockWrittenBefore) {
+  // What the file holds with room enough, to compare the cut file with.
+  auto write_session = [](ResultsFile& file, std::vector<uintmax_t>* synced) {
+    file.WriteHead(Subject(), Figures());
+    if (synced) synced->push_back(fs::file_size("DISK/00042-1.DAT"));
+    for (int block = 0; block < 40; ++block) {
+      TaskTally tally = SimpleTally();
+      file.WriteSimpleBlock(SimpleSpec(), tally, 0);
+      if (synced) synced->push_back(fs::file_size("DISK/00042-1.DAT"));
+    }
+    file.WriteClosingLine(33300.0f, 32400.0f, 0);
+  };
+  auto whole = ResultsFile::Create("DATA\\", Subject());
+  write_session(whole, nullptr);
+  whole.Close();
+  const std::string reference = Slurp("DATA/00042-1.DAT");
+  ASSERT_GT(reference.size(), 4096u);
+
+  testing::SmallDisk disk("DISK", 12);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
+  disk.LeaveRoom(12, 4096);
+  std::vector<uintmax_t> synced;
+  try {
+    auto file = ResultsFile::Create("DISK\\", Subject());
+    write_session(file, &synced);
+    ADD_FAILURE() << "the session went on with the disk full";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Error(), "Disk full");
+    EXPECT_EQ(error.Subject(), "DISK\\00042-1.DAT");
+  }
+  ASSERT_GE(synced.size(), 2u);  // the head and at least one block fitted
+  const std::string cut = Slurp("DISK/00042-1.DAT");
+  EXPECT_GE(cut.size(), synced.back());
+  EXPECT_EQ(cut, reference.substr(0, cut.size()));
+}
+
 TEST(ResultsFileName, IsIdDashTwoVisitCharacters) {
   struct Case {
     const char* id;
@@ -222,11 +260,8 @@ TEST_F(InTempDir, LongSessionsKeepEveryColumnInPlace) {
     ++count;
     ASSERT_EQ(line.back(), '\r');
     if (count <= 5) continue;
-    EXPECT_EQ(line.substr(10, 2), [&] {
-      char buf[3];
-      std::snprintf(buf, sizeof buf, "%2d", (count - 5) % 100);
-      return std::string(buf);
-    }()) << line;
+    const int number = (count - 5) % 100;
+    EXPECT_EQ(line.substr(10, 2), (number < 10 ? " " : "") + std::to_string(number)) << line;
     if (count == 6) {
       EXPECT_EQ(line.substr(18, 3), " 99") << line;
     }

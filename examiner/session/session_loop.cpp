@@ -5,7 +5,8 @@
 #include "examiner/session/configuration.hpp"
 #include "examiner/session/screens.hpp"
 #include "examiner/session/session_end.hpp"
-#include "examiner/session/session_pending.hpp"
+#include "examiner/tasks/choice_task.hpp"
+#include "examiner/tasks/practice.hpp"
 #include "examiner/session/subject_form.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"
@@ -220,7 +221,9 @@ int RunSession(ExaminerState& state) {
   state.SessionStartTime = state.Clock.TimeOfDay();
   if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
 
+  TrialJournal::RefuseExisting(state.Head.DataDirectory, subject);
   state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
+  state.Journal = TrialJournal::Create(state.Head.DataDirectory, subject);
   state.Results->WriteHead(subject, HeadFigures(state));
   WriteHandOffFile(state, subject.Age, subject.Education, ResultsFile::BaseName(subject) + ".dat");
 

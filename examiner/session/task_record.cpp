@@ -114,9 +114,14 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& spe
   spec.RandomIsi = number16("the random-interval flag");
   spec.IsiMin = number16("the shortest interval");
   spec.IsiMax = number16("the longest interval");
+  const int blocks_line = file.LineNumber();
   std::string blocks = Expect(file, line, "the blocks field (BLOCKS=n)", [&] { return file.ReadText(); });
   size_t eq = blocks.find('=');
-  spec.BlockCount = static_cast<int16_t>(NumberFromText(eq == std::string::npos ? "" : blocks.substr(eq + 1)));
+  const double block_count = NumberFromText(eq == std::string::npos ? "" : blocks.substr(eq + 1));
+  // Beyond a 16-bit count no conversion is defined; no battery has that many.
+  if (!(block_count > -32769 && block_count < 32768))
+    throw ControlFileError(file, blocks_line, "a number of blocks up to 32767 after BLOCKS=");
+  spec.BlockCount = static_cast<int16_t>(block_count);
   spec.StimulusFile = Expect(file, line, "the picture file of the first block",
                              [&] { return ReadFileNameField(file); });
   ReadSequence(file, spec.Sequence, 1, "stimulus sequence");

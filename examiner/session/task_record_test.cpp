@@ -115,6 +115,11 @@ TEST(TaskRecord, AuthorsMistakesNameTheFileTheLineAndWhatWasExpected) {
        "CONTROL.RT line 18: expected the rest of the stimulus sequence begun on line 17, ended by a 0"},
       {std::string("BASIC 01\r\nFIXED\r\n5\r\nx\r\n") + kInstructions + "0 1 1\r\nBLOCKS=1\r\nA.RTN\r\n" + long_sequence,
        "CONTROL.RT line 17: expected the end of the stimulus sequence (a 0) within 199 codes"},
+      // Found by fuzzing: a count beyond 16 bits had no defined conversion.
+      {std::string("BASIC 01\r\nFIXED\r\n5\r\nx\r\n") + kInstructions + "0 1 1\r\nBLOCKS=4407370\r\nA.RTN\r\n1 0\r\n",
+       "CONTROL.RT line 15: expected a number of blocks up to 32767 after BLOCKS="},
+      {std::string("BASIC 01\r\nFIXED\r\n5\r\nx\r\n") + kInstructions + "0 1 1\r\nBLOCKS=-1E30\r\nA.RTN\r\n1 0\r\n",
+       "CONTROL.RT line 15: expected a number of blocks up to 32767 after BLOCKS="},
   };
   for (const auto& c : cases) {
     TextFieldReader file(c.text, "CONTROL.RT");

@@ -37,32 +37,68 @@ bool AdvancePosition(ExaminerState& state, bool end_at_zero) {
   return true;
 }
 
-// Scores the choice trial just run at Position.
-TrialEnd ScoreChoice(ExaminerState& state, bool answered, double rt_ms, double miss_ms) {
+// The key that answers a trial, and the monotonic time its clock step
+// read it; taken between waits, wherever the step arithmetic takes `a`.
+struct Answer {
+  std::string key;
+  int64_t ns = 0;
+};
+Answer TakeAnswer(const LoopClock& clock) { return {clock.LastKey, clock.ResponseNs}; }
+
+// The finished trial at Position into the trial journal, if there is one.
+// Runs after the trial's last wait and check, before the next trial.
+void Journal(ExaminerState& state, JournalRow& row) {
+  if (!state.Journal) return;
+  row.TaskNumber = state.Task.TaskNumber;
+  row.Kind = state.Task.Kind;
+  row.Practice = state.Task.Practice;
+  row.Stimulus = state.Task.Sequence[state.Tally.Position];
+  state.Journal->Append(row);
+}
+
+// An answered trial's key and its reaction time on the monotonic clock.
+void JournalAnswer(const LoopClock& clock, const Answer& answer, JournalRow& row) {
+  row.Key = answer.key;
+  row.MonotonicRtMs = static_cast<double>(answer.ns - clock.OnsetNs) / 1e6;
+}
+
+// Scores the choice trial just run at Position; `row` has what the trial
+// saw and gets the scoring.
+TrialEnd ScoreChoice(ExaminerState& state, bool answered, double rt_ms, double miss_ms,
+                     JournalRow& row) {
   TaskTally& tally = state.Tally;
-  if (state.Task.Sequence[tally.Position] < 0) {
+  row.Target = state.Task.Sequence[tally.Position] < 0;
+  if (row.Target) {
     if (tally.Targets >= kMaxTrials) return TrialEnd::kTallyFull;
     const int k = ++tally.Targets;
     if (answered) {
       tally.TrialRt[k] = RoundMs(rt_ms);
       tally.TargetHit[k] = 1;
       ++tally.TruePositives;
+      row.Class = TrialClass::kHit;
     } else {
       tally.TrialRt[k] = RoundMs(miss_ms);
       tally.TargetHit[k] = 0;
       ++tally.Misses;
+      row.Class = TrialClass::kMiss;
     }
+    row.RtMs = tally.TrialRt[k];
   } else {
     if (tally.Distractors >= kMaxTrials) return TrialEnd::kTallyFull;
     const int k = ++tally.Distractors;
     if (answered) {
       tally.DistractorQuiet[k] = 0;
       ++tally.FalsePositives;
+      row.Class = TrialClass::kFalsePositive;
+      row.RtMs = RoundMs(rt_ms);
     } else {
       tally.DistractorQuiet[k] = 1;
       ++tally.CorrectRejections;
+      row.Class = TrialClass::kCorrectRejection;
     }
   }
+  row.Trial = tally.Targets + tally.Distractors;
+  Journal(state, row);
   // A run that goes on repeating its sequence ends once either array is
   // full, rather than running trials it could not record.
   if (tally.Targets >= kMaxTrials || tally.Distractors >= kMaxTrials) return TrialEnd::kTallyFull;
@@ -104,6 +140,7 @@ void PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps) {
   ShowPrimary(state, Picture(code));
   // A negative code marks a target, one the subject must answer.
   state.pc.Screen().MarkStimulusOnset(code < 0 ? Stimulus::Target : Stimulus::Distractor);
+  state.Clock.OnsetNs = state.pc.Time().MonotonicNs();
   TimedWait(state, exposure_steps);
   RetraceSync(state);
   ShowPrimary(state, Picture(code));
@@ -188,7 +225,11 @@ TrialEnd SimpleTrial(ExaminerState& state) {
   TaskTally& tally = state.Tally;
   const double factor = SimpleFactor(state);
 
-  TimedWait(state, SimpleIntervalMs(state) / clock.DelayRes);  // the foreperiod
+  const double foreperiod_ms = SimpleIntervalMs(state);
+  const int64_t key_before = clock.ResponseNs;
+  TimedWait(state, foreperiod_ms / clock.DelayRes);
+  // A key read by the foreperiod does not answer, but the journal notes it.
+  const bool anticipated = clock.ResponseNs != key_before;
   ExaminerCheck(state);
   if (state.Engine.StopTask) return TrialEnd::kStopTask;
   state.pc.Keys().Flush();
@@ -198,6 +239,7 @@ TrialEnd SimpleTrial(ExaminerState& state) {
   RetraceSync(state);
   ShowPrimary(state, picture);
   state.pc.Screen().MarkStimulusOnset(Stimulus::Target);
+  clock.OnsetNs = state.pc.Time().MonotonicNs();
   clock.LastKey.clear();
   const double window_ms = state.DemoMode ? kDemoSimpleWindowMs : kSimpleWindowMs;
   ResponseWait(state, window_ms / factor);
@@ -207,27 +249,46 @@ TrialEnd SimpleTrial(ExaminerState& state) {
   ExaminerCheck(state);
   if (state.Engine.StopTask) return TrialEnd::kStopTask;
   const double t = clock.StepCount * factor;
+  JournalRow row;
+  row.Target = true;
+  row.IntervalMs = foreperiod_ms;
+  // The wait ended on a key, or at the window with none.
+  if (!clock.PolledKey.empty()) JournalAnswer(clock, {clock.PolledKey, clock.ResponseNs}, row);
+  row.Class = anticipated ? TrialClass::kAnticipation
+              : row.Key.empty() ? TrialClass::kNoAnswer
+                                : TrialClass::kAnswered;
   if (state.Task.Practice && t > kPracticeSlowestMs) {
     ++tally.TooSlow;
     state.Engine.StopTask = true;
+    row.Trial = tally.Accepted + tally.TooSlow;
+    row.RtMs = RoundMs(t);
+    row.Class = TrialClass::kTooSlow;
+    Journal(state, row);
     return TrialEnd::kStopTask;
   }
   if (tally.Accepted >= kMaxTrials) return TrialEnd::kTallyFull;
   ++tally.Accepted;
   tally.TrialRt[tally.Accepted] = RoundMs(t);
+  row.Trial = tally.Accepted + tally.TooSlow;
+  row.RtMs = tally.TrialRt[tally.Accepted];
+  Journal(state, row);
   return tally.Accepted >= kMaxTrials ? TrialEnd::kTallyFull : TrialEnd::kNext;
 }
 
 TrialEnd ChoiceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   LoopClock& clock = state.Clock;
   const bool fixed = state.Task.StopRule == "FIXED";
-  if (!AdvancePosition(state, fixed)) return TrialEnd::kSequenceEnd;
+  if (!AdvancePosition(state, fixed)) {
+    if (state.Journal) state.Journal->SequenceEnded();
+    return TrialEnd::kSequenceEnd;
+  }
   const double e = steps.exposure;
   const int16_t code = state.Task.Sequence[state.Tally.Position];
 
   clock.ResponseSteps = 0;
   PresentPrimary(state, code, e);
   double a = clock.ResponseSteps;  // the last key of the exposure, from the onset
+  Answer answer = TakeAnswer(clock);
   clock.ResponseSteps = 0;
   ExaminerCheck(state);
   if (state.Engine.StopTask) return TrialEnd::kStopTask;
@@ -235,18 +296,26 @@ TrialEnd ChoiceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   const double interval = IsiWait(state);
   // No key while the picture was on: the last key of the interval is a late
   // answer, timed from the onset with half the drawing time added.
-  if (a < 1 && clock.ResponseSteps > 0.1)
+  if (a < 1 && clock.ResponseSteps > 0.1) {
     a = clock.ResponseSteps + e + LogoTime(state) / (2 * clock.DelayRes);
+    answer = TakeAnswer(clock);
+  }
   const bool answered = a > 0.1;
   ExaminerCheck(state);
   if (state.Engine.StopTask) return TrialEnd::kStopTask;
-  return ScoreChoice(state, answered, a * clock.DelayRes, (e + interval) * clock.DelayRes);
+  JournalRow row;
+  row.IntervalMs = interval * clock.DelayRes;
+  if (answered) JournalAnswer(clock, answer, row);
+  return ScoreChoice(state, answered, a * clock.DelayRes, (e + interval) * clock.DelayRes, row);
 }
 
 TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   LoopClock& clock = state.Clock;
   const bool fixed = state.Task.StopRule == "FIXED";
-  if (!AdvancePosition(state, fixed)) return TrialEnd::kSequenceEnd;
+  if (!AdvancePosition(state, fixed)) {
+    if (state.Journal) state.Journal->SequenceEnded();
+    return TrialEnd::kSequenceEnd;
+  }
   const double e = steps.exposure;
   const double lead = steps.lead;
   const int position = state.Tally.Position;
@@ -262,11 +331,14 @@ TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   clock.ResponseSteps = 0;
   PresentPrimary(state, code, e);
   double a = clock.ResponseSteps;
+  Answer answer = TakeAnswer(clock);
   clock.ResponseSteps = 0;
   const double post = 1.5 * lead;
   TimedWait(state, post);  // the interference picture stays a little longer
-  if (a < 1 && clock.ResponseSteps > 0.1)
+  if (a < 1 && clock.ResponseSteps > 0.1) {
     a = clock.ResponseSteps + e + LogoTime(state) / (2 * clock.DelayRes);
+    answer = TakeAnswer(clock);
+  }
   RetraceSync(state);
   ShowInterference(state, interference);
   ExaminerCheck(state);
@@ -274,12 +346,20 @@ TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
 
   const double interval = IsiWait(state);
   // A late answer here gets the whole drawing time added, not half.
-  if (a < 1 && clock.ResponseSteps > 0.1)
+  if (a < 1 && clock.ResponseSteps > 0.1) {
     a = clock.ResponseSteps + e + post + LogoTime(state) / clock.DelayRes;
+    answer = TakeAnswer(clock);
+  }
   const bool answered = a > 0.1;
   ExaminerCheck(state);
   if (state.Engine.StopTask) return TrialEnd::kStopTask;
-  return ScoreChoice(state, answered, a * clock.DelayRes, (e + interval + post) * clock.DelayRes);
+  JournalRow row;
+  row.Interference = interference;
+  row.Place = (dx + 1) * 3 + (dy + 1) + 1;
+  row.IntervalMs = interval * clock.DelayRes;
+  if (answered) JournalAnswer(clock, answer, row);
+  return ScoreChoice(state, answered, a * clock.DelayRes, (e + interval + post) * clock.DelayRes,
+                     row);
 }
 
 int ReadSequence(TextFieldReader& reader, std::array<int16_t, kMaxSequence + 1>& sequence,

@@ -129,8 +129,9 @@ class WindowDisplay : public ::testing::Test {
   }
 
   // The window of that title once it is mapped; 0 when none came.
+  // Up to 30 s: a sanitizer build on a busy machine opens its window slowly.
   static unsigned long WaitForWindow(const std::string& title) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 600; ++i) {
       std::string id = Capture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
       if (!id.empty()) {
         // Keys go where the pointer is on a display with no window manager.
@@ -434,10 +435,15 @@ TEST_F(WindowDisplay, ClosingTheWindowOrCtrlCEndsTheProgramAsABreakDoes) {
     auto window = Start(Probe({"keys"}));
     unsigned long id = WaitForWindow("pcprobe");
     ASSERT_NE(id, 0u);
-    if (close) {
-      ASSERT_TRUE(SendCloseRequest(display_.c_str(), id));
-    } else {
-      Keys("ctrl+c");
+    // A window just mapped may not take input yet: ask again until the
+    // program has ended (a few times at most).
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (close) {
+        ASSERT_TRUE(SendCloseRequest(display_.c_str(), id));
+      } else {
+        Keys("ctrl+c");
+      }
+      if (window.wait_for(milliseconds(700)) == std::future_status::ready) break;
     }
     RunResult run = window.get();
     EXPECT_FALSE(run.timed_out);

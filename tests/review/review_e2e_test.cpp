@@ -2,6 +2,8 @@
 // and the ways a run stops on missing or damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "tests/review/norms_fixture.hpp"
@@ -200,6 +202,49 @@ TEST(ReviewFailures, MissingAndDamagedFilesStopWithTheirMessage) {
   }
   auto run = RunReview({.keys = "key R\n", .with_norms = false});
   EXPECT_FALSE(run.Has("NORMS.BIN"));
+}
+
+// Names from the command line that reach outside the folder, are far too
+// long or carry control characters: a clear stop or the empty list, and no
+// file written anywhere.
+TEST(ReviewFailures, HostileResultsNamesStopCleanlyAndWriteNothing) {
+  const std::string escape = "AB\x1b[2J\x07";
+  struct Case {
+    std::string name;
+    std::string message;  // on the last screen and standard error; "" for the list
+  };
+  const Case cases[] = {
+      {"..\\..\\..\\..\\..\\..\\ETC\\PASSWD.DAT", "File not found: ..\\..\\..\\..\\..\\..\\ETC\\PASSWD.DAT"},
+      {"..\\..\\..\\..\\..\\..\\ETC\\PASSWD", ""},
+      {"\\ETC\\PASSWD", ""},
+      {"C:\\..\\RTDATA\\00042-1", "Path not found: C:\\..\\RTDATA\\00042-1*.dat"},
+      {std::string(300, '9') + ".DAT", "File name too long: " + std::string(300, '9') + ".DAT"},
+      {std::string(5000, '9'), ""},
+      // The terminal is not left to obey the name's control characters.
+      {escape + ".DAT", "File not found: AB?[2J?.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 60));
+    auto run = RunReview({.args = {c.name}, .keys = "key a\nkey Esc\n"});
+    const auto before = RunReview({.keys = ""}).Files();
+    EXPECT_FALSE(run.timed_out);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+    } else {
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, text] : run.Files()) names.push_back(name);
+    std::vector<std::string> expected;
+    for (const auto& [name, text] : before) expected.push_back(name);
+    EXPECT_EQ(names, expected);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(run.root))
+      beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"keys.txt", "stderr.txt", "stdout.txt", "transcript.txt", "work"}));
+  }
 }
 
 TEST(ReviewFailures, AKeyScriptThatRunsOutEndsWithStatusThree) {

@@ -160,6 +160,12 @@ RunResult RunProgram(const RunOptions& options) {
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
+    if (options.kill_when && options.kill_when(result.dir)) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       result.timed_out = true;
       kill(-pid, SIGKILL);

@@ -3,6 +3,7 @@
 // standard output and error, the transcript and the files in the folder.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;    // more VELKOR_* settings (or overrides)
   std::map<std::string, std::string> files;  // extra files written into the folder first
   int timeout_seconds = 60;        // the run is killed after this (a hang is a failure)
+  // Asked every few milliseconds with the working folder while the program
+  // runs; true kills it (SIGKILL), as a crash or a pulled plug would.
+  std::function<bool(const std::string& dir)> kill_when;
 };
 
 struct RunResult {
