@@ -197,12 +197,14 @@ RealClock::RealClock(TimeBase base) : start_(CurrentMoment()), base_(base) {
   for (int i = 0; i < kReads; ++i) last = PaceNow();
   const uint64_t read_cost = (last - first) / kReads;
   pass_ = std::max<uint64_t>(use_tsc_ ? 256 : 100, 4 * read_cost);
+  // The length of a pass in ns, over a thousand of them (for the sleep of
+  // BusyLoop, which need not be exact).
   const int64_t t0 = MonotonicNow();
   const uint64_t c0 = PaceNow();
-  uint64_t due = c0 + 1000 * pass_;
-  while (PaceNow() < due) {
+  while (PaceNow() < c0 + 1000 * pass_) {
   }
-  pass_ns_ = static_cast<double>(MonotonicNow() - t0) / ((PaceNow() - c0) / static_cast<double>(pass_));
+  const double passes = static_cast<double>(PaceNow() - c0) / static_cast<double>(pass_);
+  pass_ns_ = static_cast<double>(MonotonicNow() - t0) / passes;
   origin_ns_ = MonotonicNow();
   ticks_.store(TicksAt(0));
   thread_ = std::thread([this] { TickThread(); });
@@ -294,10 +296,11 @@ LocalDate RealClock::Date() {
   volatile int32_t counter = 0;
   uint64_t due = PaceNow();
   if (n > 0 && RealTimeSchedulingHeld()) {
-    const double sleep_ns = n * pass_ns_ - kSpunTailNs;
+    const auto sleep_ns = static_cast<int64_t>(n * pass_ns_ - kSpunTailNs);
     if (sleep_ns > 50'000) {
-      timespec ts{0, static_cast<long>(std::min(sleep_ns, 999'999'999.0))};
-      clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+      const timespec ts{static_cast<time_t>(sleep_ns / kNsPerSecond),
+                        static_cast<long>(sleep_ns % kNsPerSecond)};
+      clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);  // woken early: spins longer
     }
   }
   while (counter < n) {

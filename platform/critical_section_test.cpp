@@ -18,6 +18,13 @@
 namespace velkor {
 namespace {
 
+// The address sanitizer answers mlockall itself and locks nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryLocks = false;
+#else
+constexpr bool kMemoryLocks = true;
+#endif
+
 struct Scheduling {
   int policy = -1;
   int priority = -1;
@@ -77,7 +84,7 @@ TEST(CriticalSection, GivesBackExactlyWhatItTook) {
     if (report.find("not kept on one processor") == std::string::npos) {
       EXPECT_EQ(CPU_COUNT(&during.processors), 1);
     }
-    if (report.find("memory not locked") == std::string::npos) {
+    if (kMemoryLocks && report.find("memory not locked") == std::string::npos) {
       EXPECT_GT(LockedKb(), 0);
     }
 
@@ -115,8 +122,10 @@ TEST(CriticalSection, NamesWhatAnUnprivilegedProgramIsRefused) {
     const Scheduling before = Now();
     CriticalSection section;
     section.Begin();
-    if (section.Report() != "Critical section: memory not locked, no real-time scheduling.")
-      _exit(11);
+    const std::string expected = kMemoryLocks
+                                     ? "Critical section: memory not locked, no real-time scheduling."
+                                     : "Critical section: no real-time scheduling.";
+    if (section.Report() != expected) _exit(11);
     if (Now().policy != before.policy) _exit(12);
     section.End();
     _exit(Now() == before ? 0 : 13);

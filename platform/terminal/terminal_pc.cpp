@@ -230,15 +230,15 @@ void TerminalPc::Present() {
   if (restored_) return;
   TextScreenMemory& cells = Cells();
   if (cells.Graphics()) {
-    static int columns = 80, rows = kRows;
     if (g_resized) {
       g_resized = 0;
       winsize size{};
       if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns = size.ws_col;
-        rows = size.ws_row;
+        terminal_columns_ = size.ws_col;
+        terminal_rows_ = size.ws_row;
       }
     }
+    const int columns = terminal_columns_, rows = terminal_rows_;
     if (!showing_graphics_) {
       showing_graphics_ = true;
       graphics_view_.Forget();

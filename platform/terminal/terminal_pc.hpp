@@ -110,6 +110,7 @@ class TerminalPc final : public PcBase {
   std::vector<Cell> drawn_;  // what the terminal shows now
   uint64_t drawn_generation_ = ~0ULL;
   TerminalGraphicsView graphics_view_;  // what it shows in graphics mode
+  int terminal_columns_ = 80, terminal_rows_ = kRows;  // asked again on a resize
   bool showing_graphics_ = false;
   bool restored_ = false;
 };
