@@ -57,11 +57,6 @@ long LockedKb() {
 // Whatever the host granted is given back in full, by End and by the
 // signal handlers' release alike; what it refused is named.
 TEST(CriticalSection, GivesBackExactlyWhatItTook) {
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer reserves terabytes of shadow memory, which no host
-  // lets a program lock; the sanitizer build cannot show the lock.
-  GTEST_SKIP() << "memory locking is not possible under AddressSanitizer";
-#endif
   const std::pair<const char*, std::function<void(CriticalSection&)>> ways_out[] = {
       {"End", [](CriticalSection& s) { s.End(); }},
       {"release from a handler", [](CriticalSection&) { ReleaseCriticalSectionNow(); }},
@@ -103,11 +98,6 @@ TEST(CriticalSection, GivesBackExactlyWhatItTook) {
 // Without the privileges the section goes on with what is left and says
 // what it could not have.
 TEST(CriticalSection, NamesWhatAnUnprivilegedProgramIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer reserves terabytes of shadow memory, which no host
-  // lets a program lock; the sanitizer build cannot show the lock.
-  GTEST_SKIP() << "memory locking is not possible under AddressSanitizer";
-#endif
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
