@@ -166,6 +166,10 @@ void TimingSelfTest(ExaminerState& state) {
   if (state.DebugMode) {
     ShowFigure(text, "KeyRes:   ", clock.KeyRes);
     ShowFigure(text, "DelayErr: ", clock.DelayErr);
+    // What the host refused of the critical section, once, where the
+    // examiner reads the timing figures.
+    if (std::string refused = state.pc.System().CriticalSectionReport(); !refused.empty())
+      text.PrintLine("    " + refused.substr(0, 75));
     text.NewLine();
     text.Print("    Press a key to continue ...");
     const std::string key = WaitForKey(state.pc);
