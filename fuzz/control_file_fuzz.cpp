@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!file.AtEnd()) {
       const examiner::RecordLine line = examiner::ReadRecordLine(file);
       if (line.Kind != "BASIC" && line.Kind != "COMPL" && line.Kind != "SPECI") continue;
-      TaskSpec spec;
+      TaskSpec task;
       std::array<std::string, 3> feedback;
-      examiner::ReadTaskRecord(file, line, spec, feedback);
+      examiner::ReadTaskRecord(file, line, task, feedback);
       // Further blocks of the task: a file name and its sequence each.
-      for (int block = 2; block <= spec.BlockCount && block <= 40 && !file.AtEnd(); ++block) {
+      for (int block = 2; block <= task.BlockCount && block <= 40 && !file.AtEnd(); ++block) {
         examiner::ReadFileNameField(file);
-        examiner::ReadSequence(file, spec.Sequence, 1, "stimulus sequence");
+        examiner::ReadSequence(file, task.Sequence, 1, "stimulus sequence");
       }
     }
   } catch (const FatalError&) {

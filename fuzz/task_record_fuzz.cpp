@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextFieldReader file(std::string(fuzz::AsText(data, size)), "CONTROL.RT");
     while (!file.AtEnd()) {
       const examiner::RecordLine line = examiner::ReadRecordLine(file);
-      TaskSpec spec;
+      TaskSpec task;
       std::array<std::string, 3> feedback;
-      examiner::ReadTaskRecord(file, line, spec, feedback);
+      examiner::ReadTaskRecord(file, line, task, feedback);
     }
   } catch (const FatalError&) {
   }

@@ -135,17 +135,17 @@ void ResultsFile::WriteHead(const SubjectInfo& subject, const ResultsHeadFigures
   file_.Sync();
 }
 
-TaskSummary ResultsFile::WriteSimpleBlock(const TaskSpec& spec, TaskTally& tally,
+TaskSummary ResultsFile::WriteSimpleBlock(const TaskSpec& task, TaskTally& tally,
                                           int16_t practice_field) {
-  const int16_t base = static_cast<int16_t>(10 * spec.TaskNumber);
+  const int16_t base = static_cast<int16_t>(10 * task.TaskNumber);
   int n = std::clamp<int>(tally.Accepted, 0, kMaxTrials);
 
   std::string row0 = Prefix(base);
   AppendPicture(row0, " ## #### #### #### #### ##### ##### ###",
                 std::array<PictureValue, 8>{int16_t{1}, practice_field,
                                             static_cast<int16_t>(tally.TooSlow + tally.Accepted),
-                                            tally.TooSlow, tally.Accepted, spec.IsiMin,
-                                            spec.IsiMax, spec.RandomIsi});
+                                            tally.TooSlow, tally.Accepted, task.IsiMin,
+                                            task.IsiMax, task.RandomIsi});
   std::string row1 = Prefix(static_cast<int16_t>(base + 1));
   AppendPicture(row1, " #### ", std::array<PictureValue, 1>{static_cast<int16_t>(n)});
   for (int k = 1; k <= n; ++k)
@@ -162,20 +162,20 @@ TaskSummary ResultsFile::WriteSimpleBlock(const TaskSpec& spec, TaskTally& tally
   return s;
 }
 
-TaskSummary ResultsFile::WriteChoiceBlock(const TaskSpec& spec, TaskTally& tally,
+TaskSummary ResultsFile::WriteChoiceBlock(const TaskSpec& task, TaskTally& tally,
                                           int16_t practice_field) {
-  const int16_t base = static_cast<int16_t>(10 * spec.TaskNumber);
+  const int16_t base = static_cast<int16_t>(10 * task.TaskNumber);
   int targets = std::clamp<int>(tally.TruePositives + tally.Misses, 0, kMaxTrials);
   int distractors = std::clamp<int>(tally.FalsePositives + tally.CorrectRejections, 0, kMaxTrials);
-  auto kind = static_cast<int16_t>(spec.Kind == "SPECI" ? 3 : 2);
+  auto kind = static_cast<int16_t>(task.Kind == "SPECI" ? 3 : 2);
 
   std::string row0 = Prefix(base);
   AppendPicture(row0, " ## #### ####           ##### ##### ###          ",
                 std::array<PictureValue, 6>{kind, practice_field,
                                             static_cast<int16_t>(targets + distractors),
-                                            spec.IsiMin, spec.IsiMax, spec.RandomIsi});
+                                            task.IsiMin, task.IsiMax, task.RandomIsi});
   AppendPicture(row0, " #####.##",
-                std::array<PictureValue, 1>{spec.ExposureBase + spec.ExposureExtra});
+                std::array<PictureValue, 1>{task.ExposureBase + task.ExposureExtra});
   std::string row1 = Prefix(static_cast<int16_t>(base + 1)) + " ";
   for (int k = 1; k <= targets; ++k)
     AppendPicture(row1, " ####", std::array<PictureValue, 1>{tally.TrialRt[k]});

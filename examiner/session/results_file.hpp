@@ -58,8 +58,8 @@ class ResultsFile {
   void WriteHead(const SubjectInfo& subject, const ResultsHeadFigures& figures);
   // `practice_field`: failed practice runs since the last block, plus 10
   // when the run was ended early.
-  TaskSummary WriteSimpleBlock(const TaskSpec& spec, TaskTally& tally, int16_t practice_field);
-  TaskSummary WriteChoiceBlock(const TaskSpec& spec, TaskTally& tally, int16_t practice_field);
+  TaskSummary WriteSimpleBlock(const TaskSpec& task, TaskTally& tally, int16_t practice_field);
+  TaskSummary WriteChoiceBlock(const TaskSpec& task, TaskTally& tally, int16_t practice_field);
   // Times of day in seconds since midnight; a session that passed midnight
   // counts the day's 86400 seconds.
   void WriteClosingLine(float time_now, float session_start, int16_t multitask_state);

@@ -75,13 +75,13 @@ ResultsHeadFigures Figures() {
 }
 
 TaskSpec SimpleSpec() {
-  TaskSpec spec;
-  spec.Kind = "BASIC";
-  spec.TaskNumber = 1;
-  spec.IsiMin = 1000;
-  spec.IsiMax = 3000;
-  spec.RandomIsi = -1;
-  return spec;
+  TaskSpec task;
+  task.Kind = "BASIC";
+  task.TaskNumber = 1;
+  task.IsiMin = 1000;
+  task.IsiMax = 3000;
+  task.RandomIsi = -1;
+  return task;
 }
 
 TaskTally SimpleTally() {
@@ -93,14 +93,14 @@ TaskTally SimpleTally() {
 }
 
 TaskSpec ChoiceSpec() {
-  TaskSpec spec;
-  spec.Kind = "COMPL";
-  spec.TaskNumber = 2;
-  spec.IsiMin = 1500;
-  spec.IsiMax = 1500;
-  spec.ExposureBase = 200;
-  spec.ExposureExtra = 50.5;
-  return spec;
+  TaskSpec task;
+  task.Kind = "COMPL";
+  task.TaskNumber = 2;
+  task.IsiMin = 1500;
+  task.IsiMax = 1500;
+  task.ExposureBase = 200;
+  task.ExposureExtra = 50.5;
+  return task;
 }
 
 TaskTally ChoiceTally() {
@@ -245,11 +245,11 @@ TEST_F(InTempDir, LongSessionsKeepEveryColumnInPlace) {
   ResultsHeadFigures figures = Figures();
   figures.SiteNumber = 250;  // out of range: held in its two columns
   file.WriteHead(Subject(), figures);
-  TaskSpec spec = SimpleSpec();
+  TaskSpec task = SimpleSpec();
   for (int t = 1; t <= 40; ++t) {
-    spec.TaskNumber = static_cast<int16_t>(t);
+    task.TaskNumber = static_cast<int16_t>(t);
     TaskTally tally = SimpleTally();
-    file.WriteSimpleBlock(spec, tally, 0);
+    file.WriteSimpleBlock(task, tally, 0);
   }
   file.WriteClosingLine(32460.0f, 32400.0f, 2);
   file.Close();

@@ -186,10 +186,10 @@ std::optional<SessionNorms> LoadSessionNorms(const std::string& norms_file,
   return norms;
 }
 
-int FeedbackChoice(const SessionNorms& norms, const TaskSpec& spec, const TaskSummary& summary,
+int FeedbackChoice(const SessionNorms& norms, const TaskSpec& task, const TaskSummary& summary,
                    bool choice_task) {
   double z2 = 0, z5 = 0;
-  const int t = spec.TaskNumber;
+  const int t = task.TaskNumber;
   if (t >= 1 && t <= norms.TaskCount) {
     auto [mean2, sd2] = norms.Values[t][2];
     auto [mean5, sd5] = norms.Values[t][5];

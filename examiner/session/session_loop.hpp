@@ -38,7 +38,7 @@ std::optional<SessionNorms> LoadSessionNorms(const std::string& norms_file,
                                              const std::string& education_text);
 
 // The feedback message (0 poor, 1 average, 2 good) for a recorded task.
-int FeedbackChoice(const SessionNorms& norms, const TaskSpec& spec, const TaskSummary& summary,
+int FeedbackChoice(const SessionNorms& norms, const TaskSpec& task, const TaskSummary& summary,
                    bool choice_task);
 
 int RunSession(ExaminerState& state);

@@ -69,7 +69,7 @@ int ReadSequence(TextFieldReader& file, std::array<int16_t, kMaxSequence + 1>& s
 
 std::string ReadFileNameField(TextFieldReader& file) { return Upper(Trimmed(file.ReadText())); }
 
-void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& spec,
+void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& task,
                     std::array<std::string, 3>& feedback) {
   std::string tail = Trimmed(line.Text);
   tail = tail.size() >= 2 ? tail.substr(tail.size() - 2) : tail;
@@ -79,8 +79,8 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& spe
 
   const bool simple = line.Kind == "BASIC";
   const bool interference = line.Kind == "SPECI";
-  spec.Kind = line.Kind;
-  spec.TaskNumber = line.TaskNumber;
+  task.Kind = line.Kind;
+  task.TaskNumber = line.TaskNumber;
   auto number16 = [&](const char* what) {
     return Expect(file, line, what, [&] { return file.ReadInt16(); });
   };
@@ -91,29 +91,29 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& spe
     return Expect(file, line, what, [&] { return file.ReadLine(); });
   };
 
-  spec.StopRule = Upper(Trimmed(whole_line("the stop-rule line")));
+  task.StopRule = Upper(Trimmed(whole_line("the stop-rule line")));
   if (simple) {
-    if (spec.StopRule == "FIXED") {
-      spec.TrialCount = number16("the number of trials after FIXED");
-    } else if (spec.StopRule == "CRITERION") {
+    if (task.StopRule == "FIXED") {
+      task.TrialCount = number16("the number of trials after FIXED");
+    } else if (task.StopRule == "CRITERION") {
       number16("the two numbers after CRITERION");
       number16("the two numbers after CRITERION");
     }
   } else {
-    spec.ExposureBase = number("the exposure time");
-    spec.ExposureExtra = number("the second exposure time");
-    spec.UseCarried = number16("the carried-exposure flag");
+    task.ExposureBase = number("the exposure time");
+    task.ExposureExtra = number("the second exposure time");
+    task.UseCarried = number16("the carried-exposure flag");
     if (interference) {
-      spec.InterferenceLead = number16("the interference lead time");
+      task.InterferenceLead = number16("the interference lead time");
       number16("the number after the interference lead time");
     }
   }
   whole_line("a line before the instructions");
-  for (auto& instruction : spec.Instructions) instruction = whole_line("six instruction lines");
+  for (auto& instruction : task.Instructions) instruction = whole_line("six instruction lines");
   for (auto& message : feedback) message = whole_line("three feedback lines");
-  spec.RandomIsi = number16("the random-interval flag");
-  spec.IsiMin = number16("the shortest interval");
-  spec.IsiMax = number16("the longest interval");
+  task.RandomIsi = number16("the random-interval flag");
+  task.IsiMin = number16("the shortest interval");
+  task.IsiMax = number16("the longest interval");
   const int blocks_line = file.LineNumber();
   std::string blocks = Expect(file, line, "the blocks field (BLOCKS=n)", [&] { return file.ReadText(); });
   size_t eq = blocks.find('=');
@@ -121,20 +121,20 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& spe
   // Beyond a 16-bit count no conversion is defined; no battery has that many.
   if (!(block_count > -32769 && block_count < 32768))
     throw ControlFileError(file, blocks_line, "a number of blocks up to 32767 after BLOCKS=");
-  spec.BlockCount = static_cast<int16_t>(block_count);
-  spec.StimulusFile = Expect(file, line, "the picture file of the first block",
+  task.BlockCount = static_cast<int16_t>(block_count);
+  task.StimulusFile = Expect(file, line, "the picture file of the first block",
                              [&] { return ReadFileNameField(file); });
-  ReadSequence(file, spec.Sequence, 1, "stimulus sequence");
-  spec.Interference = InterferenceMode::None;
+  ReadSequence(file, task.Sequence, 1, "stimulus sequence");
+  task.Interference = InterferenceMode::None;
   if (interference) {
-    spec.InterferenceFile = Expect(file, line, "the interference picture file",
+    task.InterferenceFile = Expect(file, line, "the interference picture file",
                                    [&] { return ReadFileNameField(file); });
-    ReadSequence(file, spec.InterferenceSequence, 1, "interference sequence");
+    ReadSequence(file, task.InterferenceSequence, 1, "interference sequence");
     std::string mode = Expect(file, line, "the interference mode (RANDOM or another word)",
                               [&] { return Upper(Trimmed(file.ReadText())); });
-    spec.Interference = mode == "RANDOM" ? InterferenceMode::Random : InterferenceMode::NonRandom;
-    if (spec.Interference == InterferenceMode::NonRandom)
-      ReadSequence(file, spec.PositionSequence, 1, "position sequence");
+    task.Interference = mode == "RANDOM" ? InterferenceMode::Random : InterferenceMode::NonRandom;
+    if (task.Interference == InterferenceMode::NonRandom)
+      ReadSequence(file, task.PositionSequence, 1, "position sequence");
   }
 }
 

@@ -26,12 +26,12 @@ FatalError ControlFileError(const TextFieldReader& file, int line, const std::st
 
 RecordLine ReadRecordLine(TextFieldReader& file);
 
-// The fields after the record line of a task record, into `spec` (the
+// The fields after the record line of a task record, into `task` (the
 // sequences, files, instructions, timing) and `feedback` (the three
 // messages). A task number missing from the record line, a sequence longer
 // than the arrays hold or a file that ends inside the record stops with a
 // ControlFileError before anything of the task runs.
-void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& spec,
+void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& task,
                     std::array<std::string, 3>& feedback);
 
 // Codes into `sequence` from entry `from` on, until a 0 has been read and

@@ -16,22 +16,22 @@ TEST(TaskRecord, ReadsASimpleRecordWithItsFirstBlock) {
   RecordLine line = ReadRecordLine(file);
   EXPECT_EQ(line.Kind, "BASIC");
   EXPECT_EQ(line.TaskNumber, 7);
-  TaskSpec spec;
+  TaskSpec task;
   std::array<std::string, 3> feedback;
-  ReadTaskRecord(file, line, spec, feedback);
-  EXPECT_EQ(spec.StopRule, "FIXED");
-  EXPECT_EQ(spec.TrialCount, 20);
-  EXPECT_EQ(spec.Instructions[0], "Instruction one");
-  EXPECT_EQ(spec.Instructions[5], "six");
+  ReadTaskRecord(file, line, task, feedback);
+  EXPECT_EQ(task.StopRule, "FIXED");
+  EXPECT_EQ(task.TrialCount, 20);
+  EXPECT_EQ(task.Instructions[0], "Instruction one");
+  EXPECT_EQ(task.Instructions[5], "six");
   EXPECT_EQ(feedback[2], "Good result.");
-  EXPECT_EQ(spec.RandomIsi, -1);
-  EXPECT_EQ(spec.IsiMin, 1000);
-  EXPECT_EQ(spec.IsiMax, 3000);
-  EXPECT_EQ(spec.BlockCount, 2);
-  EXPECT_EQ(spec.StimulusFile, "DIGITS.RTN");
-  EXPECT_EQ(spec.Sequence[1], 1);
-  EXPECT_EQ(spec.Sequence[4], 4);
-  EXPECT_EQ(spec.Sequence[5], 0);
+  EXPECT_EQ(task.RandomIsi, -1);
+  EXPECT_EQ(task.IsiMin, 1000);
+  EXPECT_EQ(task.IsiMax, 3000);
+  EXPECT_EQ(task.BlockCount, 2);
+  EXPECT_EQ(task.StimulusFile, "DIGITS.RTN");
+  EXPECT_EQ(task.Sequence[1], 1);
+  EXPECT_EQ(task.Sequence[4], 4);
+  EXPECT_EQ(task.Sequence[5], 0);
   // The next block stays for the runner.
   EXPECT_EQ(ReadFileNameField(file), "NEXT.RTN");
 }
@@ -53,12 +53,12 @@ TEST(TaskRecord, StopRulesDecideWhatFollows) {
     std::string text = std::string("BASIC 01\r\n") + c.stop_line + "\r\n" + c.numbers + "x\r\n" +
                        kInstructions + "0 500 500\r\nBLOCKS=1\r\nA.RTN\r\n1 0\r\n";
     TextFieldReader file(text, "CONTROL.RT");
-    TaskSpec spec;
+    TaskSpec task;
     std::array<std::string, 3> feedback;
-    ReadTaskRecord(file, ReadRecordLine(file), spec, feedback);
-    EXPECT_EQ(spec.StopRule, c.rule) << c.stop_line;
-    EXPECT_EQ(spec.TrialCount, c.trials) << c.stop_line;
-    EXPECT_EQ(spec.Instructions[0], "Instruction one") << c.stop_line;
+    ReadTaskRecord(file, ReadRecordLine(file), task, feedback);
+    EXPECT_EQ(task.StopRule, c.rule) << c.stop_line;
+    EXPECT_EQ(task.TrialCount, c.trials) << c.stop_line;
+    EXPECT_EQ(task.Instructions[0], "Instruction one") << c.stop_line;
     EXPECT_TRUE(file.AtEnd()) << c.stop_line;
   }
 }
@@ -70,14 +70,14 @@ TEST(TaskRecord, ReadsChoiceAndInterferenceRecords) {
   RecordLine line = ReadRecordLine(file);
   EXPECT_EQ(line.Kind, "COMPL");
   EXPECT_EQ(line.TaskNumber, 4);
-  TaskSpec spec;
+  TaskSpec task;
   std::array<std::string, 3> feedback;
-  ReadTaskRecord(file, line, spec, feedback);
-  EXPECT_DOUBLE_EQ(spec.ExposureBase, 150.5);
-  EXPECT_DOUBLE_EQ(spec.ExposureExtra, 49.5);
-  EXPECT_EQ(spec.UseCarried, -1);
-  EXPECT_EQ(spec.Sequence[3], -3);
-  EXPECT_EQ(spec.Interference, InterferenceMode::None);
+  ReadTaskRecord(file, line, task, feedback);
+  EXPECT_DOUBLE_EQ(task.ExposureBase, 150.5);
+  EXPECT_DOUBLE_EQ(task.ExposureExtra, 49.5);
+  EXPECT_EQ(task.UseCarried, -1);
+  EXPECT_EQ(task.Sequence[3], -3);
+  EXPECT_EQ(task.Interference, InterferenceMode::None);
 
   for (const char* mode : {"random", "NONRANDOM"}) {
     std::string text = std::string("SPECI 12\r\nFIXED\r\n200 0 0\r\n100 0\r\nx\r\n") + kInstructions +
@@ -123,10 +123,10 @@ TEST(TaskRecord, AuthorsMistakesNameTheFileTheLineAndWhatWasExpected) {
   };
   for (const auto& c : cases) {
     TextFieldReader file(c.text, "CONTROL.RT");
-    TaskSpec spec;
+    TaskSpec task;
     std::array<std::string, 3> feedback;
     try {
-      ReadTaskRecord(file, ReadRecordLine(file), spec, feedback);
+      ReadTaskRecord(file, ReadRecordLine(file), task, feedback);
       ADD_FAILURE() << c.message;
     } catch (const FatalError& e) {
       EXPECT_EQ(e.Error(), "Error in control file");
