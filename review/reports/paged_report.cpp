@@ -1,6 +1,7 @@
 #include "review/reports/paged_report.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kPrinterFile = "review.prn";
 constexpr const char* kTextFile = "review.txt";
 constexpr const char* kGraphPicture = "review.png";
+constexpr const char* kNoSimpleTasks = "(not computed for Simple RT tasks)";
 
 std::string Upper(std::string text) {
   for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -55,6 +57,28 @@ std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The top of a table page: the page header, the title (and a second line
+// under it), the subject's lines and the three lines of column heads. The
+// page's star count starts again.
+void WriteTableTop(Report& r, const std::string& title, const std::string& subtitle,
+                   const std::array<std::string, 3>& heads) {
+  r.starred_count = 0;
+  WritePageHeader(r);
+  r.out.Line("");
+  WriteCentred(r, title);
+  if (!subtitle.empty()) WriteCentred(r, subtitle);
+  WriteIdBlock(r);
+  for (const std::string& head : heads) r.out.Line(head);
+}
+
+// The foot of a scored table page: the star legend, its notes when printed,
+// the page footer.
+void WriteTableFoot(Report& r, NotesText notes) {
+  WriteStarLegend(r);
+  if (r.PrintMode()) WriteNotesSection(r, notes);
+  WritePageFooter(r);
 }
 
 }  // namespace
@@ -136,14 +160,10 @@ void WriteSummaryPage(Report& r) {
 }
 
 void WriteReactionTimePage(Report& r) {
-  r.starred_count = 0;
-  WritePageHeader(r);
-  r.out.Line("");
-  WriteCentred(r, "VELKOR REACTION TIMES");
-  WriteIdBlock(r);
-  r.out.Line("                                                     Mean Reaction Time (RT)");
-  r.out.Line("## Description                     Range     Median    RT     z-score   %ile");
-  r.out.Line("-- ------------------------------  -------   ------  ------   -------   ----");
+  WriteTableTop(r, "VELKOR REACTION TIMES", "",
+                {"                                                     Mean Reaction Time (RT)",
+                 "## Description                     Range     Median    RT     z-score   %ile",
+                 "-- ------------------------------  -------   ------  ------   -------   ----"});
   ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
     if (block.task_number == 11) return;
     const BlockScores& s = block.scores;
@@ -158,22 +178,16 @@ void WriteReactionTimePage(Report& r) {
                : FormatPicture("###.##   ###%", {s.z[kMeanRt], static_cast<int16_t>(ZToPercentile(s.z[kMeanRt]))});
     r.out.Line(row);
   });
-  WriteStarLegend(r);
-  if (r.PrintMode()) WriteNotesSection(r, NotesText::kReactionTimes);
-  WritePageFooter(r);
+  WriteTableFoot(r, NotesText::kReactionTimes);
 }
 
 void WriteDifferencePage(Report& r) {
   ReviewState& state = r.state;
-  r.starred_count = 0;
-  WritePageHeader(r);
-  r.out.Line("");
-  WriteCentred(r, "VELKOR DIFFERENCE SCORES");
-  WriteIdBlock(r);
-  r.out.Line("                                 Diff. from Baseline   Diff. from Baseline");
-  r.out.Line(FormatPicture("_#_# Description                   Simple RT (#### ms)   Choice RT (#### ms)",
-                           {state.scores.simple_baseline, state.scores.choice_baseline}));
-  r.out.Line("-- ----------------------------- -------------------   -------------------");
+  WriteTableTop(r, "VELKOR DIFFERENCE SCORES", "",
+                {"                                 Diff. from Baseline   Diff. from Baseline",
+                 FormatPicture("_#_# Description                   Simple RT (#### ms)   Choice RT (#### ms)",
+                               {state.scores.simple_baseline, state.scores.choice_baseline}),
+                 "-- ----------------------------- -------------------   -------------------"});
   ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
     const int t = block.task_number;
     // Recognition memory has no reaction time to compare.
@@ -218,15 +232,10 @@ void WriteDifferencePage(Report& r) {
 }
 
 void WriteAccuracyPage(Report& r) {
-  r.starred_count = 0;
-  WritePageHeader(r);
-  r.out.Line("");
-  WriteCentred(r, "VELKOR ACCURACY INDICES");
-  WriteCentred(r, "(not computed for Simple RT tasks)");
-  WriteIdBlock(r);
-  r.out.Line("                                      True Positives          False Positives");
-  r.out.Line("## Description                     Score   z-score %ile    Score   z-score %ile");
-  r.out.Line("-- ----------------------------- -------   ------- ----  -------   ------- ----");
+  WriteTableTop(r, "VELKOR ACCURACY INDICES", kNoSimpleTasks,
+                {"                                      True Positives          False Positives",
+                 "## Description                     Score   z-score %ile    Score   z-score %ile",
+                 "-- ----------------------------- -------   ------- ----  -------   ------- ----"});
   ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
     if (IsSimpleRtTask(block.task_number)) return;
     const BlockScores& s = block.scores;
@@ -250,21 +259,14 @@ void WriteAccuracyPage(Report& r) {
     }
     r.out.Line(row);
   });
-  WriteStarLegend(r);
-  if (r.PrintMode()) WriteNotesSection(r, NotesText::kAccuracy);
-  WritePageFooter(r);
+  WriteTableFoot(r, NotesText::kAccuracy);
 }
 
 void WriteSignalDetectionPage(Report& r) {
-  r.starred_count = 0;
-  WritePageHeader(r);
-  r.out.Line("");
-  WriteCentred(r, "VELKOR SIGNAL DETECTION PARAMETERS");
-  WriteCentred(r, "(not computed for Simple RT tasks)");
-  WriteIdBlock(r);
-  r.out.Line("                                          A' estimate of d'");
-  r.out.Line("## Description                          Score   z-score %ile");
-  r.out.Line("-- -----------------------------      -------   ------- ----");
+  WriteTableTop(r, "VELKOR SIGNAL DETECTION PARAMETERS", kNoSimpleTasks,
+                {"                                          A' estimate of d'",
+                 "## Description                          Score   z-score %ile",
+                 "-- -----------------------------      -------   ------- ----"});
   ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
     if (IsSimpleRtTask(block.task_number)) return;
     const BlockScores& s = block.scores;
@@ -276,9 +278,7 @@ void WriteSignalDetectionPage(Report& r) {
                                                           static_cast<int16_t>(ZToPercentile(s.z[kAPrime]))});
     r.out.Line(row);
   });
-  WriteStarLegend(r);
-  if (r.PrintMode()) WriteNotesSection(r, NotesText::kSignalDetection);
-  WritePageFooter(r);
+  WriteTableFoot(r, NotesText::kSignalDetection);
 }
 
 void WritePage(Report& r) {
