@@ -275,13 +275,21 @@ TrialEnd SimpleTrial(ExaminerState& state) {
   return tally.Accepted >= kMaxTrials ? TrialEnd::kTallyFull : TrialEnd::kNext;
 }
 
+namespace {
+
+// The next position of a choice trial; false at the end of a fixed
+// sequence, which the journal notes.
+bool NextChoicePosition(ExaminerState& state) {
+  if (AdvancePosition(state, state.Task.StopRule == "FIXED")) return true;
+  if (state.Journal) state.Journal->SequenceEnded();
+  return false;
+}
+
+}  // namespace
+
 TrialEnd ChoiceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   LoopClock& clock = state.Clock;
-  const bool fixed = state.Task.StopRule == "FIXED";
-  if (!AdvancePosition(state, fixed)) {
-    if (state.Journal) state.Journal->SequenceEnded();
-    return TrialEnd::kSequenceEnd;
-  }
+  if (!NextChoicePosition(state)) return TrialEnd::kSequenceEnd;
   const double e = steps.exposure;
   const int16_t code = state.Task.Sequence[state.Tally.Position];
 
@@ -311,11 +319,7 @@ TrialEnd ChoiceTrial(ExaminerState& state, const ChoiceSteps& steps) {
 
 TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   LoopClock& clock = state.Clock;
-  const bool fixed = state.Task.StopRule == "FIXED";
-  if (!AdvancePosition(state, fixed)) {
-    if (state.Journal) state.Journal->SequenceEnded();
-    return TrialEnd::kSequenceEnd;
-  }
+  if (!NextChoicePosition(state)) return TrialEnd::kSequenceEnd;
   const double e = steps.exposure;
   const double lead = steps.lead;
   const int position = state.Tally.Position;
