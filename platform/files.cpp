@@ -117,14 +117,16 @@ std::string NamePart(std::string_view old_path) {
 
 bool Exists(std::string_view old_path) { return PathExists(HostPath(old_path)); }
 
-std::optional<std::string> ReadBytes(std::string_view old_path) {
-  std::ifstream in(HostPath(old_path), std::ios::binary);
+std::optional<std::string> ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream out;
   out << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return out.str();
 }
+
+std::optional<std::string> ReadBytes(std::string_view old_path) { return ReadHostFile(HostPath(old_path)); }
 
 std::string ReadBytesOrFail(std::string_view old_path) {
   std::string host = HostPath(old_path);

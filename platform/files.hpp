@@ -25,7 +25,9 @@ std::string NamePart(std::string_view old_path);
 
 bool Exists(std::string_view old_path);
 
-// The whole file as bytes; nothing when it cannot be read.
+// A file of this machine whole, as bytes; nothing when it cannot be read.
+std::optional<std::string> ReadHostFile(const std::string& path);
+// The same for old path text.
 std::optional<std::string> ReadBytes(std::string_view old_path);
 // The same, but a missing file is the fatal error "File not found"
 // (or "Path not found" when its folder is missing).

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "common/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/headless/headless_pc.hpp"
 #include "platform/key_script.hpp"
 #include "platform/simulated_subject.hpp"
@@ -91,11 +91,9 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
     std::vector<ScriptKey> script;
     std::string keys_path = Env("VELKOR_KEYS");
     if (!keys_path.empty()) {
-      std::ifstream in(keys_path, std::ios::binary);
-      if (!in) BadSetting(program, "cannot read the key script " + keys_path);
-      std::stringstream text;
-      text << in.rdbuf();
-      auto parsed = ParseKeyScript(text.str());
+      const std::optional<std::string> text = files::ReadHostFile(keys_path);
+      if (!text) BadSetting(program, "cannot read the key script " + keys_path);
+      auto parsed = ParseKeyScript(*text);
       if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
         BadSetting(program, "key script " + keys_path + " line " +
                                 std::to_string(error->line_number) + ": " + error->line + "\n" +

@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "platform/files.hpp"
 
 namespace velkor {
 
@@ -60,11 +60,9 @@ std::optional<RgbImage> DecodePng(std::string_view bytes) {
 }
 
 std::optional<RgbImage> ReadPngFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return DecodePng(text.str());
+  const std::optional<std::string> bytes = files::ReadHostFile(path);
+  if (!bytes) return std::nullopt;
+  return DecodePng(*bytes);
 }
 
 }  // namespace velkor

@@ -6,13 +6,13 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "common/errors.hpp"
 #include "common/norms_file.hpp"
 #include "common/text_fields.hpp"
+#include "platform/files.hpp"
 #include "platform/music.hpp"
 #include "tools/picture_maker.hpp"
 
@@ -66,13 +66,7 @@ std::optional<fs::path> FindFile(const std::string& dir, const std::string& name
   return path;
 }
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::optional<std::string> ReadFile(const fs::path& path) { return files::ReadHostFile(path.string()); }
 
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 

@@ -9,19 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
+
+#include "platform/files.hpp"
 
 namespace velkor::tools {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Slurp(const fs::path& path) { return files::ReadHostFile(path.string()).value_or(""); }
 
 class FaultyBattery {
  public:

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 
+#include "platform/files.hpp"
 #include "tools/norms_maker.hpp"
 
 int main(int argc, char** argv) {
@@ -12,16 +13,14 @@ int main(int argc, char** argv) {
     std::cerr << "usage: mknorms NORMS.CSV OUTPUT\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> csv = velkor::files::ReadHostFile(argv[1]);
+  if (!csv) {
     std::cerr << "mknorms: cannot read " << argv[1] << "\n";
     return 1;
   }
-  std::ostringstream csv;
-  csv << in.rdbuf();
   std::string bytes;
   try {
-    bytes = velkor::tools::MakeNormsFile(csv.str());
+    bytes = velkor::tools::MakeNormsFile(*csv);
   } catch (const velkor::tools::NormsError& e) {
     std::cerr << "mknorms: " << argv[1] << ": " << e.what() << "\n";
     return 1;

@@ -6,18 +6,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
+#include <utility>
 
+#include "platform/files.hpp"
 #include "tools/picture_maker.hpp"
 
 namespace {
 
 bool ReadAll(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
+  std::optional<std::string> bytes = velkor::files::ReadHostFile(path);
+  if (!bytes) return false;
+  text = std::move(*bytes);
   return true;
 }
 

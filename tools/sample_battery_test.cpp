@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "common/norms_file.hpp"
 #include "common/text_fields.hpp"
+#include "platform/files.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/battery_check.hpp"
 #include "tools/norms_maker.hpp"
@@ -24,11 +24,9 @@ namespace fs = std::filesystem;
 const fs::path kBattery = fs::path(VELKOR_SOURCE_DIR) / "battery";
 
 std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const std::optional<std::string> bytes = files::ReadHostFile(path.string());
+  EXPECT_TRUE(bytes) << path;
+  return bytes.value_or("");
 }
 
 std::string NormsFileName() {

@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "platform/files.hpp"
 #include "tests/support/small_disk.hpp"
 
 namespace velkor {
 namespace {
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Slurp(const fs::path& path) { return files::ReadHostFile(path.string()).value_or(""); }
 
 class InTempDir : public ::testing::Test {
  protected:

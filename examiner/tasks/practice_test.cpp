@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "examiner/session/recording_pc.hpp"
+#include "platform/files.hpp"
 
 namespace velkor::examiner {
 namespace {
@@ -168,12 +168,7 @@ class RatingScreen : public ::testing::Test {
     fs::current_path(previous_);
     fs::remove_all(folder_);
   }
-  static std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Contents(const fs::path& path) { return files::ReadHostFile(path.string()).value_or(""); }
 
   fs::path folder_, previous_;
 };

@@ -6,22 +6,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "common/errors.hpp"
 #include "examiner/session/test_pc.hpp"
+#include "platform/files.hpp"
 #include "tests/support/small_disk.hpp"
 
 namespace velkor::review {
 namespace {
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Slurp(const fs::path& path) { return files::ReadHostFile(path.string()).value_or(""); }
 
 // A report file that does not fit on the disk is "Disk full" naming it; the
 // report of an earlier run stays whole and no part of the new one is left.
