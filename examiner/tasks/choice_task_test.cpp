@@ -9,6 +9,7 @@
 
 #include "examiner/session/results_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
+#include "examiner/tasks/test_screens.hpp"
 #include "examiner/tasks/trials.hpp"
 #include "platform/key_names.hpp"
 
@@ -189,35 +190,13 @@ TEST(ChoiceTask, ARepeatingSequenceEndsWhenTheTallyIsFull) {
 
 // A battery folder with picture files, and the rest of a control file after
 // a first block, open as the session leaves it.
-class ChoiceTaskBlocks : public ::testing::Test {
+class ChoiceTaskBlocks : public testing::InTempDir {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("velkor-choice-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-    WritePictures("B2.RTN", 2);
-    WritePictures("B3.RTN", 4);
+    InTempDir::SetUp();
+    TaskHarness::WritePlainPictureFile("B2.RTN", 2);
+    TaskHarness::WritePlainPictureFile("B3.RTN", 4);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
-
-  // `count` pictures of 40 x 30 pixels in colour 3.
-  static void WritePictures(const std::string& name, int count) {
-    const std::vector<uint16_t> words = TaskHarness::PlainPicture(3);
-    std::ofstream out(name, std::ios::binary);
-    out << "40,30," << words.size() - 1 << "\r\n";
-    for (int n = 0; n < count; ++n) {
-      for (size_t k = 0; k < words.size(); ++k)
-        out << static_cast<int16_t>(words[k]) << (k + 1 < words.size() ? "," : "\r\n");
-    }
-  }
-
-  fs::path folder_, previous_;
 };
 
 const char kTwoLaterBlocks[] = "b2.rtn\r\n2, -1, 0\r\nb3.rtn\r\n-4 3\r\n2 0\r\nPAUSE\r\n";

@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "examiner/tasks/instruction_screen.hpp"
 #include "examiner/tasks/task_harness.hpp"
+#include "examiner/tasks/test_screens.hpp"
 #include "examiner/tasks/trials.hpp"
 
 namespace velkor::examiner {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::TaskHarness;
 
 TaskSpec BasicTask(std::vector<int16_t> codes, const char* rule, int16_t trials) {
@@ -115,39 +113,17 @@ TEST(SimpleTask, TheStimulusScreenIsTheBareFrameBetweenTrials) {
 
 // A battery folder with picture files, and the rest of a control file after
 // a first block, open as the session leaves it.
-class SimpleTaskBlocks : public ::testing::Test {
+class SimpleTaskBlocks : public testing::InTempDir {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("velkor-simple-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-    WritePictures("B2.RTN", 2);
-    WritePictures("B3.RTN", 4);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
-
-  // `count` pictures of 40 x 30 pixels.
-  static void WritePictures(const std::string& name, int count) {
-    const std::vector<uint16_t> words = TaskHarness::PlainPicture(3);
-    std::ofstream out(name, std::ios::binary);
-    out << "40,30," << words.size() - 1 << "\r\n";
-    for (int n = 0; n < count; ++n) {
-      for (size_t k = 0; k < words.size(); ++k)
-        out << static_cast<int16_t>(words[k]) << (k + 1 < words.size() ? "," : "\r\n");
-    }
+    InTempDir::SetUp();
+    TaskHarness::WritePlainPictureFile("B2.RTN", 2);
+    TaskHarness::WritePlainPictureFile("B3.RTN", 4);
   }
 
   void OpenControlRest(TaskHarness& harness, const std::string& text) {
     harness.State().ControlFile.emplace(text, "control.rt");
   }
-
-  fs::path folder_, previous_;
 };
 
 const char kTwoLaterBlocks[] = "b2.rtn\r\n1, 2, 0\r\nb3.rtn\r\n-4 3\r\n2 0\r\nPAUSE\r\n";

@@ -1,6 +1,7 @@
 #include "examiner/tasks/task_harness.hpp"
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 
 #include "examiner/session/test_pc.hpp"
@@ -275,6 +276,16 @@ const std::vector<std::string>& TaskHarness::Sounds() const { return speaker_->s
 
 std::vector<uint16_t> TaskHarness::PlainPicture(int colour) {
   return PackPicture(40, 30, [colour](int, int) { return colour; });
+}
+
+void TaskHarness::WritePlainPictureFile(const std::string& name, int count) {
+  const std::vector<uint16_t> words = PlainPicture(3);
+  std::ofstream out(name, std::ios::binary);
+  out << "40,30," << words.size() - 1 << "\r\n";
+  for (int n = 0; n < count; ++n) {
+    for (size_t k = 0; k < words.size(); ++k)
+      out << static_cast<int16_t>(words[k]) << (k + 1 < words.size() ? "," : "\r\n");
+  }
 }
 
 }  // namespace velkor::examiner::testing

@@ -104,6 +104,8 @@ class TaskHarness {
   // Makes a picture of 40 x 30 pixels whose pixels all have colour
   // `colour` (1-3), in the slot layout.
   static std::vector<uint16_t> PlainPicture(int colour);
+  // A picture file `name` of `count` such pictures in colour 3.
+  static void WritePlainPictureFile(const std::string& name, int count);
 
  private:
   std::unique_ptr<HeadlessPc> headless_;
