@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "examiner/session/examiner_state.hpp"
-#include "examiner/session/timing.hpp"
+#include "examiner/startup/timing.hpp"
 #include "platform/clock.hpp"
 #include "platform/headless/headless_pc.hpp"
 

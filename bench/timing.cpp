@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "examiner/session/timing.hpp"
+#include "examiner/startup/timing.hpp"
 #include "examiner/tasks/picture_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
 #include "examiner/tasks/trials.hpp"

@@ -4,7 +4,7 @@
 
 #include "examiner/session/examiner_state.hpp"
 #include "examiner/session/screens.hpp"
-#include "examiner/session/start_up.hpp"
+#include "examiner/startup/start_up.hpp"
 #include "platform/pc.hpp"
 #include "platform/program_main.hpp"
 

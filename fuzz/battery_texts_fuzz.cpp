@@ -1,6 +1,6 @@
 // The battery text file with its three markers.
 #include "common/errors.hpp"
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 using namespace velkor;

@@ -1,7 +1,7 @@
 // The battery control file: its head as ReadControlHead takes it, then every
 // task record as the session reads them.
 #include "common/errors.hpp"
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "examiner/session/task_record.hpp"
 #include "fuzz/fuzz_support.hpp"
 

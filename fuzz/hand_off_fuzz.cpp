@@ -5,7 +5,7 @@
 // picture may make the written file unusable: that costs a new calibration.)
 #include <cstdlib>
 
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 using namespace velkor;

@@ -1,6 +1,6 @@
 // rt.cnf as the examiner reads it at start-up.
 #include "common/errors.hpp"
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 using namespace velkor;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "common/text_fields.hpp"
-#include "examiner/session/loop_clock.hpp"
+#include "examiner/startup/loop_clock.hpp"
 #include "examiner/session/random.hpp"
-#include "examiner/session/results_file.hpp"
-#include "examiner/session/trial_journal.hpp"
+#include "examiner/output/results_file.hpp"
+#include "examiner/output/trial_journal.hpp"
 #include "examiner/tasks/stimulus.hpp"
 #include "examiner/tasks/task_records.hpp"
 #include "platform/files.hpp"

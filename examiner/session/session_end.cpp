@@ -6,7 +6,7 @@
 
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "examiner/session/screens.hpp"
 #include "platform/key_names.hpp"
 

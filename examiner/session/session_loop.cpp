@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "examiner/session/screens.hpp"
 #include "examiner/session/session_end.hpp"
 #include "examiner/tasks/choice_task.hpp"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "examiner/session/screens.hpp"
 #include "examiner/session/session_end.hpp"
 #include "platform/files.hpp"

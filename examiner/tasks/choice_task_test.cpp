@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "examiner/session/results_file.hpp"
+#include "examiner/output/results_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
 #include "examiner/tasks/test_screens.hpp"
 #include "examiner/tasks/trials.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "examiner/session/screens.hpp"
-#include "examiner/session/start_up.hpp"
+#include "examiner/startup/start_up.hpp"
 #include "examiner/tasks/picture_loader.hpp"
 #include "examiner/tasks/stimulus_drawing.hpp"
 

@@ -1,4 +1,4 @@
-#include "examiner/session/results_file.hpp"
+#include "examiner/output/results_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -129,7 +129,7 @@ TEST_F(InTempDir, ATwoTaskSessionIsWrittenExactlyAsTheGoldenFile) {
   file.WriteClosingLine(33300.0f, 32400.0f, 0);
   file.Close();
   std::string golden =
-      Slurp(fs::path(VELKOR_SOURCE_DIR) / "examiner/session/testdata/two_task_session.DAT");
+      Slurp(fs::path(VELKOR_SOURCE_DIR) / "examiner/output/testdata/two_task_session.DAT");
   EXPECT_EQ(Slurp("DATA/00042-1.DAT"), golden);
 }
 
@@ -150,7 +150,7 @@ TEST_F(InTempDir, EachBlockIsOnDiskBeforeTheSessionGoesOn) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
   std::string golden =
-      Slurp(fs::path(VELKOR_SOURCE_DIR) / "examiner/session/testdata/two_task_session.DAT");
+      Slurp(fs::path(VELKOR_SOURCE_DIR) / "examiner/output/testdata/two_task_session.DAT");
   std::string without_closing_line = golden.substr(0, golden.rfind("00042 1   13 TIME"));
   EXPECT_EQ(Slurp("DATA/00042-1.DAT"), without_closing_line);
 }

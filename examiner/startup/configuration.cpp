@@ -1,4 +1,4 @@
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,7 @@
 #include "common/errors.hpp"
 #include "common/picture.hpp"
 #include "common/plain_number.hpp"
-#include "examiner/session/timing.hpp"
+#include "examiner/startup/timing.hpp"
 #include "platform/files.hpp"
 
 namespace velkor::examiner {

@@ -1,8 +1,8 @@
-#include "examiner/session/start_up.hpp"
+#include "examiner/startup/start_up.hpp"
 
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 #include "examiner/session/screens.hpp"
-#include "examiner/session/timing.hpp"
+#include "examiner/startup/timing.hpp"
 
 namespace velkor::examiner {
 

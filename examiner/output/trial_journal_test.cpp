@@ -1,4 +1,4 @@
-#include "examiner/session/trial_journal.hpp"
+#include "examiner/output/trial_journal.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "examiner/session/timing.hpp"
+#include "examiner/startup/timing.hpp"
 
 #include <algorithm>
 #include <cmath>

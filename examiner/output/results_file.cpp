@@ -1,4 +1,4 @@
-#include "examiner/session/results_file.hpp"
+#include "examiner/output/results_file.hpp"
 
 #include <algorithm>
 #include <array>

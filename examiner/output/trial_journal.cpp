@@ -1,9 +1,9 @@
-#include "examiner/session/trial_journal.hpp"
+#include "examiner/output/trial_journal.hpp"
 
 #include <cstdio>
 
 #include "common/errors.hpp"
-#include "examiner/session/results_file.hpp"
+#include "examiner/output/results_file.hpp"
 #include "platform/cp437.hpp"
 #include "platform/key_names.hpp"
 

@@ -1,4 +1,4 @@
-#include "examiner/session/configuration.hpp"
+#include "examiner/startup/configuration.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

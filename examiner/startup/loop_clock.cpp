@@ -1,4 +1,4 @@
-#include "examiner/session/loop_clock.hpp"
+#include "examiner/startup/loop_clock.hpp"
 
 #include <algorithm>
 #include <limits>
