@@ -7,11 +7,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "common/errors.hpp"
 #include "examiner/output/build_version.hpp"
+#include "tests/support/small_disk.hpp"
 
 namespace velkor {
 namespace {
@@ -182,6 +182,33 @@ TEST_F(SessionInTempDir, AFolderThatCannotTakeTheFileStopsWithTheReason) {
   }
 }
 
+TEST_F(SessionInTempDir, AFullDiskKeepsTheWholeFileWrittenBefore) {
+  testing::SmallDisk disk(dir_ / "disk", 8);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
+  const std::string folder = data_ + "disk/";
+  SessionFile file = SessionFile::Start(folder, Subject("5"), {});
+  const std::string running = Read(dir_ / "disk/5-2.session.json");
+  disk.LeaveRoom(8, 0);
+  file.SetEnding(SessionEnd::kNormal);
+  try {
+    file.Finish("2026-12-22T09:30:00+00:00");
+    FAIL() << "the end was written on a full disk";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Error(), "Disk full");
+  }
+  // The start's file as it was, and no part of the new one beside it.
+  EXPECT_EQ(Read(dir_ / "disk/5-2.session.json"), running);
+  EXPECT_FALSE(fs::exists(dir_ / "disk/5-2.session.json.tmp"));
+}
+
+// A version as a build reports it: a commit (40 hex digits, "-dirty" when
+// the sources had changes) or "unknown".
+bool LooksLikeBuildVersion(std::string text) {
+  if (text == "unknown") return true;
+  if (text.size() == 46 && text.substr(40) == "-dirty") text.resize(40);
+  return text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // What the build says it was made from, and the script that finds it.
 class BuildVersionScript : public SessionInTempDir {
  protected:
@@ -211,8 +238,7 @@ class BuildVersionScript : public SessionInTempDir {
 };
 
 TEST_F(BuildVersionScript, TheCommitOrUnknownWithoutAClone) {
-  const std::regex commit("[0-9a-f]{40}(-dirty)?");
-  EXPECT_TRUE(std::regex_match(std::string(BuildVersion()), commit) || BuildVersion() == "unknown")
+  EXPECT_TRUE(LooksLikeBuildVersion(std::string(BuildVersion())))
       << BuildVersion();
   // A folder that is no clone (a source archive), and a machine without git.
   EXPECT_EQ(Run(dir_.string()), "unknown");

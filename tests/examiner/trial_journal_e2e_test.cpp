@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -412,6 +411,14 @@ TEST(TrialJournal, AKillDuringTheSecondTaskKeepsTheTrialsBeforeIt) {
   EXPECT_EQ(session.at("time_base"), "fine");
 }
 
+// A version as a build reports it: a commit (40 hex digits, "-dirty" when
+// the sources had changes) or "unknown".
+bool LooksLikeBuildVersion(std::string text) {
+  if (text == "unknown") return true;
+  if (text.size() == 46 && text.substr(40) == "-dirty") text.resize(40);
+  return text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 TEST(SessionFile, TellsHowTheSessionWasRunAndThatItEndedNormally) {
   RunOptions options = Session(WholeSession());
   options.args = {"control.rt"};
@@ -424,8 +431,7 @@ TEST(SessionFile, TellsHowTheSessionWasRunAndThatItEndedNormally) {
   const std::string results = run.File(kResults);
   const std::vector<std::string> figures = ResultsLine(results, 0);
   ASSERT_GE(figures.size(), 6u) << results;
-  const std::regex commit("[0-9a-f]{40}(-dirty)?|unknown");
-  EXPECT_TRUE(std::regex_match(session.at("version"), commit)) << session.at("version");
+  EXPECT_TRUE(LooksLikeBuildVersion(session.at("version"))) << session.at("version");
   const std::pair<const char*, std::string> expected[] = {
       {"program", "examiner"},      {"id", "42"},
       {"visit", "1"},               {"end", "normal"},
