@@ -8,9 +8,21 @@ if(version STREQUAL "")
   set(version "unknown")
   find_program(git_program git)
   if(git_program)
-    execute_process(COMMAND "${git_program}" -C "${SOURCE_DIR}" rev-parse --verify HEAD
-                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+    # Sources unpacked inside some other clone must not take its commit.
+    execute_process(COMMAND "${git_program}" -C "${SOURCE_DIR}" rev-parse --show-toplevel
+                    OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE failed ERROR_QUIET)
+    file(REAL_PATH "${SOURCE_DIR}" source_path)
+    if(NOT failed)
+      file(REAL_PATH "${top}" top)
+    endif()
+    if(NOT failed AND top STREQUAL source_path)
+      execute_process(COMMAND "${git_program}" -C "${SOURCE_DIR}" rev-parse --verify HEAD
+                      OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+                      RESULT_VARIABLE failed ERROR_QUIET)
+    else()
+      set(failed 1)
+    endif()
     if(NOT failed AND commit MATCHES "^[0-9a-f]+$")
       set(version "${commit}")
       # Changes not committed yet: the build is not that commit.

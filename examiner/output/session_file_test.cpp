@@ -258,6 +258,9 @@ TEST_F(BuildVersionScript, TheCommitOrUnknownWithoutAClone) {
   EXPECT_EQ(Run(clone), head);
   { std::ofstream(fs::path(clone) / "f") << "changed"; }
   EXPECT_EQ(Run(clone), head + "-dirty");
+  // Sources unpacked inside another clone are not that clone's commit.
+  fs::create_directories(fs::path(clone) / "unpacked");
+  EXPECT_EQ(Run(clone + "/unpacked"), "unknown");
 }
 
 }  // namespace
