@@ -226,11 +226,12 @@ int RunSession(ExaminerState& state) {
   SessionFile::RefuseExisting(state.Head.DataDirectory, subject);
   state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
   StartJournalAndSessionFile(state, subject);
-  state.Results->WriteHead(subject, HeadFigures(state));
-  WriteHandOffFile(state, subject.Age, subject.Education, ResultsFile::BaseName(subject) + ".dat");
 
   TextFieldReader& file = *state.ControlFile;
   try {
+    state.Results->WriteHead(subject, HeadFigures(state));
+    WriteHandOffFile(state, subject.Age, subject.Education,
+                     ResultsFile::BaseName(subject) + ".dat");
     while (!file.AtEnd()) {
       session.Practice = false;
       for (;;) {
