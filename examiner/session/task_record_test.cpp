@@ -10,12 +10,12 @@ const char kInstructions[] =
     "Poor result.\r\nAverage result.\r\nGood result.\r\n";
 
 TEST(TaskRecord, ReadsASimpleRecordWithItsFirstBlock) {
-  std::string text = std::string("basic task 07\r\nfixed\r\n20\r\nunused line\r\n") + kInstructions +
+  std::string text = std::string("basic task 10\r\nfixed\r\n20\r\nunused line\r\n") + kInstructions +
                      "-1, 1000, 3000\r\nBLOCKS=2\r\ndigits.rtn\r\n1 2 3\r\n4 0\r\nNEXT.RTN\r\n";
   TextFieldReader file(text, "CONTROL.RT");
   RecordLine line = ReadRecordLine(file);
   EXPECT_EQ(line.Kind, "BASIC");
-  EXPECT_EQ(line.TaskNumber, 7);
+  EXPECT_EQ(line.TaskNumber, 10);
   TaskSpec task;
   std::array<std::string, 3> feedback;
   ReadTaskRecord(file, line, task, feedback);
