@@ -257,8 +257,9 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
   // Practice runs are not written to the results file.
   const examiner::AnswerWindow window = examiner::LongestAnswerWindow(timing);
   if (!practice && window.total_ms >= examiner::kLongestWindowMs)
-    Problem(line, "a trial may take " + examiner::DescribeAnswerWindow(window) +
-                      "; the results file holds times below 10000 ms, so examiner refuses the task");
+    Problem(line, "the longest answer window, " + examiner::DescribeAnswerWindow(window) +
+                      ", must stay below " + std::to_string(static_cast<int>(examiner::kLongestWindowMs)) +
+                      " ms for its times to fit the results file; examiner refuses the task");
   const int blocks_line = reader.LineNumber();
   const std::string blocks_field = reader.ReadText();
   const size_t equals = blocks_field.find('=');

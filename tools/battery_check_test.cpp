@@ -88,8 +88,8 @@ TEST(BatteryCheck, FindsEachFaultAnAuthorMightMake) {
        "the record line must end in a task number of 1, 2, 6, 10, 15, 18-21 or 22-99 for a BASIC record"},
       {"an answer window too long for the results file",
        [](FaultyBattery& b) { b.Replace("control.rt", "1 800 1200\nBLOCKS=1\nNUMBERS.RTN", "1 800 9600\nBLOCKS=1\nNUMBERS.RTN"); },
-       "control.rt line 96: a trial may take exposure 400 + interval 9600 = 10000 ms; the results file holds times "
-       "below 10000 ms"},
+       "control.rt line 96: the longest answer window, exposure 400 + interval 9600 = 10000 ms, must stay below "
+       "9998 ms for its times to fit the results file"},
       {"a record line of no kind", [](FaultyBattery& b) { b.Replace("control.rt", "COMPL 04", "CHOICE 04"); },
        "\"CHOICE 04\" is not a record line (PAUSE PRACT BASIC COMPL SPECI)"},
       {"a record that ends early", [](FaultyBattery& b) { b.Replace("mini.rt", "BLOCKS=1\nFORMS.RTN", "BLOCKS=2\nFORMS.RTN"); },
