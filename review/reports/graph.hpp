@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "review/reports/report.hpp"
 
@@ -15,6 +16,12 @@ namespace velkor::review {
 void WriteGraph(Report& r);
 // Page 2 of the paged report.
 void WriteGraphPage(Report& r);
+
+// The cell of a T-score that was not scored (no norms, or a run that could
+// not be scored).
+inline constexpr std::string_view kUnscoredCell = "   --";
+// One line for the screen saying which block positions were not scored.
+std::string ShortCoverageNote(const Report& r);
 
 // The two 4-character column labels of a task ("    " for a custom task).
 std::string GraphLabel(int task_number, bool custom, int row);
