@@ -200,6 +200,12 @@ void WriteSummary(Report& r, const ZSpread& spread) {
       if (i + 1 < notes.size()) r.out.EndLine();
     }
   }
+  // A long listing scrolls: the closing prompt on row 24 must not cover
+  // its last lines.
+  if (!r.PrintMode() && r.pc.Text().CursorRow() >= 24) {
+    r.pc.Text().NewLine();
+    r.pc.Text().NewLine();
+  }
   if (!r.PrintMode()) return;
   r.out.EndLine();
   if (spread.Differ(kAPrime))

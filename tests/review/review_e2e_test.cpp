@@ -244,6 +244,9 @@ TEST(ReviewStart, AFolderNamedLikeTheMarkerIsNotTheMarker) {
 TEST(ReviewFailures, MissingAndDamagedFilesStopWithTheirMessage) {
   std::string thirty_one = review::testing::FixtureHead();
   for (int i = 0; i < 31; ++i) thirty_one += review::testing::SimpleBlock(1 + i % 2 * 5, {250}, "  10", " 250.00");
+  // The fixture's first block says 6 times and lists 5.
+  std::string overcounted = FixtureText("three_tasks.DAT");
+  overcounted.replace(overcounted.find("T  11    5"), 10, "T  11    6");
   std::string heads_only = FixtureText("three_tasks.DAT");
   heads_only = heads_only.substr(0, heads_only.find("00042 1    1 T"));
   struct Case {
@@ -261,6 +264,8 @@ TEST(ReviewFailures, MissingAndDamagedFilesStopWithTheirMessage) {
        "More than 30 task blocks: RTDATA\\00042-1.dat, line 99"},
       {"nothing but information lines", {.args = {"X.DAT"}, .keys = "key R\n", .files = {{"X.DAT", heads_only}}},
        "Input past end of file: X.DAT"},
+      {"a count beyond the times listed", {.keys = "key R\n", .files = {{"RTDATA/00042-1.DAT", overcounted}}},
+       "6 reaction times counted but 5 listed: RTDATA\\00042-1.dat, line 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -127,6 +127,10 @@ TEST(NothingScored, NeverReadsAsNormalOnAnyPageOrView) {
        " 1 Simple RT 1 - Dominant Hand                                 Std Norms",
        "----> NO VERDICT: ONLY 3 OF 13 TASKS COULD BE SCORED",
        "-NNRM  No norms for: 2 Simple RT - Nondominant Hand,"},
+      {"norms for 11 of 13 tasks", Thirteen(), NormsForTasks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).Bytes(),
+       " 1 Simple RT 1 - Dominant Hand                                 Std Norms",
+       "----> WITHIN NORMAL LIMITS (11 OF 13 TASKS SCORED)",
+       "-NNRM  No norms for: 11 Sequential Reaction Time 2,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +150,7 @@ TEST(NothingScored, NeverReadsAsNormalOnAnyPageOrView) {
     // holds nothing but "-" where the blocks stand.
     const std::string fifty = walk.pages[1][11];
     EXPECT_EQ(fifty.substr(0, 10), "C   50 │");
-    if (std::string(c.what) != "norms for 3 of 13 tasks") {
+    if (c.row_1.find("Std Norms") == std::string::npos) {
       EXPECT_EQ(fifty.find_first_not_of("-", 10), std::string::npos) << fifty;
     }
   }
