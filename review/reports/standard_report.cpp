@@ -201,10 +201,18 @@ void WriteSummary(Report& r, const ZSpread& spread) {
     }
   }
   // A long listing scrolls: the closing prompt on row 24 must not cover
-  // its last lines.
-  if (!r.PrintMode() && r.pc.Text().CursorRow() >= 24) {
-    r.pc.Text().NewLine();
-    r.pc.Text().NewLine();
+  // what stands there.
+  TextScreen& screen = r.pc.Text();
+  if (!r.PrintMode() && screen.CursorRow() >= 24) {
+    bool row_24_used = false;
+    for (int column = 1; column <= screen.Columns(); ++column) {
+      const uint8_t ch = screen.GetCell(screen.ActivePage(), 24, column).ch;
+      row_24_used = row_24_used || (ch != ' ' && ch != 0);
+    }
+    if (row_24_used) {
+      screen.NewLine();
+      screen.NewLine();
+    }
   }
   if (!r.PrintMode()) return;
   r.out.EndLine();

@@ -378,7 +378,7 @@ TEST(PagedReport, PageOneOfTheSampleBatteryFitsTheScreen) {
   RunOptions review;
   review.program = "review";
   review.fixture = session.dir;
-  review.keys = "key Enter\nkey Backspace\nkey Esc\n";
+  review.keys = "key Enter\nkey Backspace\nkey C\nkey Esc\n";
   review.env = {{"VELKOR_EXEC", "print"}};
   const RunResult run = RunProgram(review);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -389,7 +389,7 @@ TEST(PagedReport, PageOneOfTheSampleBatteryFitsTheScreen) {
       "Simple RT 3 - Dominant Hand",  "Recognition Memory",           "Sequential Reaction Time 2"};
   for (int n : {1, 2}) {
     SCOPED_TRACE(n == 1 ? "first shown" : "back from page 2");
-    const auto lines = ScreenAt(run, n == 1 ? "key Enter" : "key Esc");
+    const auto lines = ScreenAt(run, n == 1 ? "key Enter" : "key C");
     EXPECT_EQ(lines[0], std::string(72, ' ') + "Page 1");
     EXPECT_EQ(lines[1], Centred(20, "SUMMARY OF ABNORMAL VELKOR EXAM RESULTS"));
     EXPECT_EQ(lines[3], PcRule());
@@ -401,6 +401,12 @@ TEST(PagedReport, PageOneOfTheSampleBatteryFitsTheScreen) {
     EXPECT_EQ(lines[23], Centred(7, "ALL VALUES SHOWN ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS"));
     EXPECT_EQ(lines[24], "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit");
   }
+  // The standard report of the same blocks: from its subject line to the
+  // verdict, clear of the closing prompt.
+  const auto standard = ScreenAt(run, "key Esc");
+  EXPECT_EQ(standard[0].substr(0, 14), "Subject #DUMMY");
+  EXPECT_EQ(standard[23], "Press [P] to print, [T] to toggle screen, [Esc] to end program, [R] to restart");
+  EXPECT_EQ(standard[24], "----> WITHIN NORMAL LIMITS");
 }
 
 // The most blocks a results file may hold: page 1 is shown in parts, each
