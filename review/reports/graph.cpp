@@ -1,5 +1,6 @@
 #include "review/reports/graph.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/picture.hpp"
@@ -56,7 +57,7 @@ std::string GraphLabel(int task_number, bool custom, int row) {
   return std::string(kLabelRows[row].substr(5 * task_number - 5, 4));
 }
 
-void WriteGraph(Report& r) {
+void WriteGraph(Report& r, bool in_parts) {
   const GraphChars& c = r.PlainCharacters() ? kAsciiChars : kPcChars;
   std::vector<TaskBlock>& blocks = r.state.exam.blocks;
   std::string scale_label = std::string(7, ' ') + "T SCORE" + std::string(30, ' ');
@@ -79,6 +80,16 @@ void WriteGraph(Report& r) {
     r.last_graph.push_back(bar);
   }
 
+  // The blocks drawn: all of them, or on the screen of the book the part
+  // that fits its width.
+  size_t first = 0, end = blocks.size();
+  if (in_parts && !r.PrintMode() && blocks.size() > kGraphBlocksOnScreen) {
+    r.screen_parts = static_cast<int>((blocks.size() + kGraphBlocksOnScreen - 1) / kGraphBlocksOnScreen);
+    if (r.screen_part < 0 || r.screen_part >= r.screen_parts) r.screen_part = r.screen_part < 0 ? r.screen_parts - 1 : 0;
+    first = static_cast<size_t>(r.screen_part) * kGraphBlocksOnScreen;
+    end = std::min(blocks.size(), first + kGraphBlocksOnScreen);
+  }
+
   for (int t = 100; t >= 5; t -= 5) {
     if (!r.PrintMode() && (t > 80 || t < 20)) continue;
     const std::string label_char = One(scale_label[(105 - t) / 5 - 1]);
@@ -87,7 +98,7 @@ void WriteGraph(Report& r) {
                           : FormatPicture("!  ### !", {label_char, static_cast<int16_t>(t), One(c.axis)});
     char fill = (t - 10) % 20 == 0 ? c.grid : c.background;
     if (t == 50) fill = c.fifty;
-    for (size_t j = 0; j < blocks.size(); ++j) {
+    for (size_t j = first; j < end; ++j) {
       const TaskBlock& block = blocks[j];
       const BlockScores& s = block.scores;
       const GraphBar& bar = r.last_graph[j];
@@ -110,11 +121,18 @@ void WriteGraph(Report& r) {
   // The screen has this one row to say what the marks mean; paper says it
   // in full below.
   const std::vector<std::string> notes = CoverageNotes(r.state, [](const TaskBlock&) { return true; });
-  r.out.Line(r.PrintMode() ? "" : ShortCoverageNote(r));
+  std::string note = ShortCoverageNote(r, first, end);
+  if (end - first < blocks.size()) {
+    std::string part = "   Blocks " + std::to_string(first + 1) + "-" + std::to_string(end) + " of " +
+                       std::to_string(blocks.size()) + (end < blocks.size() ? ", [Enter] for the next" : "");
+    note = note.empty() ? part : part + ";" + note.substr(2);
+    if (note.size() > 79) note = note.substr(0, 76) + "...";
+  }
+  r.out.Line(r.PrintMode() ? "" : note);
 
   std::string rt_line = "   RT(" + One(c.rt) + ")";
   std::string tp_line = "   TP(" + One(c.tp) + ")";
-  for (size_t j = 0; j < blocks.size(); ++j) {
+  for (size_t j = first; j < end; ++j) {
     const TaskBlock& block = blocks[j];
     const BlockScores& s = block.scores;
     const GraphBar& bar = r.last_graph[j];
@@ -160,9 +178,9 @@ void WriteGraph(Report& r) {
   }
 }
 
-std::string ShortCoverageNote(const Report& r) {
+std::string ShortCoverageNote(const Report& r, size_t first, size_t end) {
   std::string no_norms, not_scorable;
-  for (size_t j = 0; j < r.last_graph.size(); ++j) {
+  for (size_t j = first; j < end && j < r.last_graph.size(); ++j) {
     const GraphBar& bar = r.last_graph[j];
     if (!bar.rt_unscored && !bar.tp_unscored) continue;
     std::string& list =
@@ -183,7 +201,7 @@ void WriteGraphPage(Report& r) {
   r.out.Line("");
   WriteCentred(r, "GRAPH OF VELKOR REACTION TIMES AND TRUE POSITIVE RESPONSES");
   WriteIdBlock(r);
-  WriteGraph(r);
+  WriteGraph(r, true);
   WritePageFooter(r);
 }
 

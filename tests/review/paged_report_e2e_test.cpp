@@ -442,10 +442,14 @@ TEST(PagedReport, APageLongerThanTheScreenIsShownInParts) {
   for (size_t n = 0; n < std::size(shown); ++n) {
     SCOPED_TRACE(n);
     const auto& lines = screens[n].lines;
-    // (The graph of 30 blocks is wider than the screen.)
-    if (shown[n].page != 1) continue;
-    EXPECT_EQ(lines[0].substr(72), "Page 1");
+    EXPECT_EQ(lines[0].substr(72), "Page " + std::to_string(shown[n].page));
     EXPECT_EQ(lines[24], "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit");
+    if (shown[n].page == 2) {
+      // The graph too is drawn a screen's width at a time.
+      EXPECT_EQ(lines[19], "   Task   SRT  SRT  CRT  CRT  CRT  SRT  CRT  CRT  CRT  SRT  SRT  SRT  CRT");
+      EXPECT_EQ(lines[21], "   Blocks 1-13 of 30, [Enter] for the next");
+      continue;
+    }
     EXPECT_EQ(lines[1], Centred(20, "SUMMARY OF ABNORMAL VELKOR EXAM RESULTS"));
     for (int b = shown[n].first; b <= shown[n].last; ++b)
       EXPECT_EQ(std::stoi(lines[9 + b - shown[n].first].substr(0, 2)), b);
