@@ -193,6 +193,7 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
       id = EditAndShowField(state, kIdRow, kIdColumn, kIdWidth, start).Text;
       if (Trim(id).empty()) {
         subject.Id = "DUMMY";
+        subject.NoId = true;
         return false;
       }
       if (IsNameText(id)) break;

@@ -49,10 +49,11 @@ void PromptAndWait(ExaminerState& state) {
 // (It is reset whatever comes first: an Esc typed ahead would otherwise
 // leave a third choice run's count at 2 and give the practice up.)
 void WaitForExaminerEsc(ExaminerState& state, int16_t& practice_attempts) {
+  const int16_t before = practice_attempts;
   practice_attempts = 0;
-  Keyboard& keys = state.pc.Keys();
-  while (keys.Read() != keys::kEsc) {
-  }
+  // A demonstration nobody watches gives the practice up, as after a
+  // third run, instead of repeating it for ever.
+  if (!WaitForExaminerKey(state, keys::kEsc)) practice_attempts = before;
 }
 
 // Text 13 at row 22 and the key prompt at row 23.
@@ -167,19 +168,18 @@ std::string RatingLine(int16_t task_number, int16_t rating) {
 
 void RateDifficulty(ExaminerState& state, int16_t task_number, const std::string& rating_file_name) {
   TextScreen& text = state.pc.Text();
-  Keyboard& keys = state.pc.Keys();
   DrawRatingScreen(state);
   int16_t rating = kStartRating;
   DrawBar(text, rating);
   for (;;) {
-    const std::string key = keys.Read();
+    const std::string key = ReadExaminerKey(state);
     if (key == keys::kRight && rating < kScaleCells) {
       ++rating;
       DrawBar(text, rating);
     } else if (key == keys::kLeft && rating > 1) {
       --rating;
       DrawBar(text, rating);
-    } else if (key == keys::kEsc || key == " " || key == keys::kEnter) {
+    } else if (key == keys::kEsc || key == " " || key == keys::kEnter || key == kDemoNoAnswer) {
       break;
     }
   }
