@@ -179,15 +179,50 @@ TEST(SubjectFormSession, ANextProgramThatCannotBeStartedIsReported) {
   EXPECT_EQ(Lines(run.File("data/DUMMY.DAT")).size(), 9u);
 }
 
-TEST(Examdemo, RunsToTheEndWithoutAnyKey) {
-  RunResult run = RunSession("examdemo", "");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "next: review\n");
-  const std::vector<std::string> results = Lines(run.File("data/DUMMY.DAT"));
-  ASSERT_EQ(results.size(), 9u);
-  EXPECT_EQ(results[1], "DUMMY      0 I   2 Demo Program");
-  EXPECT_EQ(results[5].substr(0, 21), "DUMMY      1 T   0 -1");
-  EXPECT_EQ(run.LastScreen().lines[4], "  ZANDRELL (Velkor) DEMO PROGRAM");
+TEST(Examdemo, RunsEachVariantOfTheSampleBatteryToTheEndWithNobodyAtTheKeyboard) {
+  // No key script at all: every prompt, instruction screen, pause and call
+  // for the examiner answers itself, and the practice nobody passes is given
+  // up. Each task of the control file must have run and been recorded.
+  struct Case {
+    const char* control_file;
+    std::vector<int> tasks;
+  };
+  const Case cases[] = {
+      {"control.rt", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14}},
+      {"art.rt", {1, 2, 3, 5, 7, 9, 11}},
+      {"mini.rt", {1, 3, 9}},
+      {"demo.rt", {1, 5, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control_file);
+    RunOptions options;
+    options.program = "examdemo";
+    options.fixture = FixturePath("../battery");
+    options.args = {std::string("/") + c.control_file};
+    options.env = {{"VELKOR_KEYS", ""}, {"VELKOR_EXEC", "print"}, {"windir", ""}};
+    RunResult run = RunProgram(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "next: review\n");
+    EXPECT_EQ(run.LastScreen().lines[4], "  ZANDRELL (Velkor) DEMO PROGRAM");
+
+    const std::vector<std::string> results = Lines(run.File("DATA/DUMMY.DAT"));
+    ASSERT_GT(results.size(), 9u);
+    EXPECT_EQ(results[1], "DUMMY      0 I   2 Demo Program");
+    EXPECT_EQ(results[5].substr(0, 21), "DUMMY      1 T   0 -1");
+    std::vector<int> tasks;
+    for (const std::string& line : results) {
+      if (line.size() < 31 || line[13] != 'T' || line.substr(13, 4) == "TIME") continue;
+      const int code = std::stoi(line.substr(14, 4));
+      if (code < 10 || code % 10 != 0) continue;
+      tasks.push_back(code / 10);
+      // Trials were given, and the run was neither skipped nor stopped.
+      EXPECT_LT(std::stoi(line.substr(22, 4)), 10) << line;
+      EXPECT_GT(std::stoi(line.substr(27, 4)), 0) << line;
+    }
+    EXPECT_EQ(tasks, c.tasks);
+    EXPECT_EQ(results.back().substr(13, 4), "TIME");
+  }
 }
 
 TEST(Examdemo, WithoutTheReviewProgramItSaysWhereToFindIt) {
