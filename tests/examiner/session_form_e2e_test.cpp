@@ -225,6 +225,44 @@ TEST(Examdemo, RunsEachVariantOfTheSampleBatteryToTheEndWithNobodyAtTheKeyboard)
   }
 }
 
+TEST(Examdemo, EveryOtherWaitAnswersItselfToo) {
+  // Nobody at the keyboard, no key script: each run must end by itself (a
+  // blocking read would end it as "key script exhausted", status 3).
+  const std::string head = "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string shown;  // a line of the last screen
+  };
+  const Case cases[] = {
+      {"the control-file error prompt", {}, {{"control.rt", head + "PAUSE\r\nBOGUS 01\r\n"}}, {},
+       1, "Please tell the examiner."},
+      {"the timing figures of /DEBUG, then the whole session", {"/DEBUG"}, {}, {}, 0,
+       "  The tests are over. Thank you."},
+      {"the warning of another program running: it quits", {}, {}, {{"windir", "C:\\WINDOWS"}}, 0,
+       "   Press 'C' to continue, any other key to quit:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.program = "examdemo";
+    options.fixture = FixturePath("examiner/form");
+    options.args = c.args;
+    options.files = c.files;
+    options.env = c.env;
+    options.env.try_emplace("windir", "");
+    options.env.emplace("VELKOR_KEYS", "");
+    options.env.emplace("VELKOR_EXEC", "print");
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find("key script exhausted"), std::string::npos) << run.err;
+    EXPECT_TRUE(Shows(run.LastScreen(), c.shown)) << run.transcript;
+  }
+}
+
 TEST(Examdemo, WithoutTheReviewProgramItSaysWhereToFindIt) {
   RunResult run = RunSession("examdemo", "",
                       {{"rt.cnf", "review\r\nnosuchprogram\r\nrtstate.dat\r\nnorms.rtn\r\nX, 7\r\n"}},
