@@ -1,6 +1,7 @@
 #include "examiner/tasks/practice.hpp"
 
 #include "common/picture.hpp"
+#include "examiner/output/whole_blocks.hpp"
 #include "examiner/session/session_end.hpp"
 #include "platform/files.hpp"
 #include "platform/key_names.hpp"
@@ -186,8 +187,7 @@ void RateDifficulty(ExaminerState& state, int16_t task_number, const std::string
   // Opened for each line and closed again: earlier ratings stay as they are.
   std::optional<files::OutputFile> file =
       files::OutputFile::Open(rating_file_name, files::OutputFile::Mode::Append);
-  file->WriteLine(RatingLine(task_number, rating));
-  file->Sync();
+  WriteWholeBlock(*file, {RatingLine(task_number, rating)});
   file->Close();
   text.Cls();
 }
