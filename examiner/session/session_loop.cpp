@@ -123,7 +123,8 @@ void RunTaskRecord(ExaminerState& state, SessionState& session, const RecordLine
   ReadTaskRecord(*state.ControlFile, line, state.Task, session.Feedback);
   LoadPrimaryPictures(state, state.Task.StimulusFile);
   if (interference) LoadInterferencePictures(state, state.Task.InterferenceFile);
-  for (;;) {
+  for (int attempt = 1;; ++attempt) {
+    if (state.Journal) state.Journal->SetPracticeAttempt(attempt);
     if (simple) {
       RunSimpleTask(state);
     } else if (interference) {
@@ -217,16 +218,18 @@ int RunSession(ExaminerState& state) {
   if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
 
   TrialJournal::RefuseExisting(state.Head.DataDirectory, subject);
-  // The results head before anything else is made: a disk that fills up
-  // here leaves neither a results file without its head nor a journal that
-  // would hold the visit number taken.
+  SessionFile::RefuseExisting(state.Head.DataDirectory, subject);
+  // The results head before any other file of the session is made: a disk
+  // that fills up here leaves no file at all (a results file without its
+  // head is removed), so the same visit can be given again.
   state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
   state.Results->WriteHead(subject, HeadFigures(state));
-  state.Journal = TrialJournal::Create(state.Head.DataDirectory, subject);
-  WriteHandOffFile(state, subject.Age, subject.Education, ResultsFile::BaseName(subject) + ".dat");
+  StartJournalAndSessionFile(state, subject);
 
   TextFieldReader& file = *state.ControlFile;
   try {
+    WriteHandOffFile(state, subject.Age, subject.Education,
+                     ResultsFile::BaseName(subject) + ".dat");
     while (!file.AtEnd()) {
       session.Practice = false;
       for (;;) {
@@ -253,6 +256,9 @@ int RunSession(ExaminerState& state) {
     // Esc then Backspace in a task: the results so far stay, the end screen
     // says the session was stopped.
     state.Engine.StopTask = true;
+  } catch (const FatalError& error) {
+    EndSessionAs(state, SessionEnd::kError, error.what());
+    throw;
   }
   EndBattery(state);
 }
