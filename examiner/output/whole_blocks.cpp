@@ -25,7 +25,9 @@ std::optional<uintmax_t> RegularFileSize(const fs::path& path) {
 
 void WriteWholeBlock(files::OutputFile& file, std::initializer_list<std::string_view> lines) {
   const fs::path host = files::HostPath(file.Name());
-  const std::optional<uintmax_t> whole = RegularFileSize(host);
+  // A file closed already (by an earlier failure) is not ours to cut.
+  const std::optional<uintmax_t> whole =
+      file.IsOpen() ? RegularFileSize(host) : std::optional<uintmax_t>();
   try {
     for (std::string_view line : lines) file.WriteLine(line);
     file.Sync();
