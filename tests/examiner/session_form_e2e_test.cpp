@@ -123,6 +123,20 @@ TEST(SubjectFormSession, AnEmptyIdWritesTheDummyFileReplacingTheLastOne) {
   EXPECT_EQ(Lines(run.File("rtstate.dat")).at(2), "DUMMY.dat");
 }
 
+TEST(SubjectFormSession, AnIdTypedAsDummyIsARealOneAndLeavesTheTrialRunsFileAlone) {
+  RunResult run = RunSession("examiner",
+                             std::string(kAfterStartUp) +
+                                 "text dummy\nkey Enter\ntext dummy\nkey Enter\nkey Enter\n"
+                                 "key Esc\nkey Space\nkey Esc\n",
+                             {{"data/DUMMY.DAT", "an old trial run\r\n"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.File("data/DUMMY.DAT"), "an old trial run\r\n");
+  const std::vector<std::string> results = Lines(run.File("data/DUMMY-1.DAT"));
+  ASSERT_EQ(results.size(), 9u);
+  EXPECT_EQ(results[0], "DUMMY 1    0 I   1 Clinical Information Form");
+  EXPECT_EQ(Lines(run.File("rtstate.dat")).at(2), "DUMMY-1.dat");
+}
+
 TEST(SubjectFormSession, NothingIsCreatedOutsideTheDataDirectory) {
   // Each hostile entry is refused with the tone; the field is then cleared
   // and a sound entry typed.
