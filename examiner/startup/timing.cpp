@@ -8,6 +8,7 @@
 #include "common/picture.hpp"
 #include "common/plain_number.hpp"
 #include "examiner/session/screens.hpp"
+#include "examiner/session/session_end.hpp"
 
 namespace velkor::examiner {
 namespace {
@@ -35,10 +36,11 @@ void ShowFigure(TextScreen& text, const char* label, double value) {
   text.PrintLine(std::string("    ") + label + FormatPicture(kFigurePicture, {value}));
 }
 
-// Prompts first discard what is waiting, then take one key.
-std::string WaitForKey(Pc& pc) {
-  pc.Keys().Flush();
-  return pc.Keys().Read();
+// Prompts first discard what is waiting, then take one key (the
+// demonstration goes on by itself after a while).
+std::string WaitForKey(ExaminerState& state) {
+  state.pc.Keys().Flush();
+  return ReadExaminerKey(state);
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ void CalibrateLoopsPerMs(ExaminerState& state) {
     text.PrintLine("msec Estimate: " + PlainNumber(clock.LoopsPerMs));
     text.Locate(16, 20);
     text.Print("Press a key to resume ...");
-    WaitForKey(state.pc);
+    WaitForKey(state);
   }
 }
 
@@ -172,7 +174,7 @@ void TimingSelfTest(ExaminerState& state) {
       text.PrintLine("    " + refused.substr(0, 75));
     text.NewLine();
     text.Print("    Press a key to continue ...");
-    const std::string key = WaitForKey(state.pc);
+    const std::string key = WaitForKey(state);
     if (key == "X" || key == "x") FatalExit(state, ExitKind::kQuit);
   }
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/errors.hpp"
+#include "examiner/session/session_end.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"
 #include "examiner/tasks/stimulus_drawing.hpp"
@@ -179,7 +180,7 @@ void ExaminerCheck(ExaminerState& state) {
   if (state.Clock.LastKey.find(kEsc) == std::string::npos) return;
   Speaker& speaker = state.pc.Sound();
   speaker.Tone(1000, 1);
-  const std::string key = state.pc.Keys().Read();
+  const std::string key = ReadExaminerKey(state);
   if (key == "\b") {
     state.Engine.StopTask = true;
     AbortTones(speaker);
