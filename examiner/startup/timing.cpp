@@ -166,14 +166,16 @@ void TimingSelfTest(ExaminerState& state) {
   LoopClock& clock = state.Clock;
   if (state.SavedToday) {
     const HandOffFile& saved = *state.SavedToday;
-    // The saved KeyRes belongs to the clock step of the calibration that
-    // measured it, and the step calibrated now may be far longer or shorter
-    // (the calibration times its loop by a tick or two). SpeedCheck's short
-    // run, timed by the time of day, may be a tenth off on the tick: the
-    // step is timed again between tick edges, and only a figure that
-    // precise scales the saved factors.
+    // The saved factors belong to the clock step of the calibration that
+    // measured them, and the step calibrated now may be far longer or
+    // shorter (the calibration times its loop by a tick or two).
+    // SpeedCheck's short run, timed by the time of day, may be a tenth off
+    // on the tick: the step is timed again between tick edges, and only a
+    // figure that precise replaces the saved ones. It replaces KeyRes too:
+    // the saved KeyRes and DelayRes time the same step and differ only by
+    // the reading error of their runs, which scaling would carry over.
     if (const std::optional<double> step_ms = EdgeTimedStepMs(clock)) {
-      clock.KeyRes = saved.KeyRes * (*step_ms / saved.DelayRes);
+      clock.KeyRes = *step_ms;
       clock.DelayRes = *step_ms;
     } else {
       clock.KeyRes = saved.KeyRes;

@@ -39,9 +39,9 @@ void SpeedCheck(ExaminerState& state);
 // On the first start of a day measures DelayRes over 5.5 s, then KeyRes and
 // DelayErr, showing the figures in debug mode; a KeyRes run that a key cuts
 // short too early to be precise gives way to DelayRes. On a later start the
-// saved KeyRes and DelayErr are used: KeyRes scaled to the clock step
-// SpeedCheck measured when that was measured precisely enough, otherwise
-// KeyRes and DelayRes as saved.
+// saved DelayErr is used, and KeyRes and DelayRes follow this start's clock
+// step timed between tick edges; only when it cannot be timed so precisely
+// do the saved ones stand.
 void TimingSelfTest(ExaminerState& state);
 
 // DelayErr for a measurement of `elapsed_ms`: the half-width of the relative

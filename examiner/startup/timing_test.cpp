@@ -71,11 +71,12 @@ TEST(Calibration, GivesTheFiguresDerivedFromTheVirtualCosts) {
 // the keyboard poll.
 double TrueStepMs(const ExaminerState& state) { return (state.Clock.LoopsPerMs + 2000) / 1e6; }
 
-TEST(Calibration, ASecondStartTheSameDayScalesTheSavedFactorsToTheStepOfThisStart) {
+TEST(Calibration, ASecondStartTheSameDayTimesTheFactorsOnTheStepOfThisStart) {
   // The saved figures were measured on a step of another length than this
   // start's (the calibration of the loop differs from start to start): the
-  // factors must follow this start's step, not keep the saved one, and not
-  // follow SpeedCheck's short run, which the tick times 7 % short here.
+  // factors must follow this start's step, not keep the saved one, not
+  // follow SpeedCheck's short run, which the tick times 7 % short here, and
+  // not carry the saved pair's difference over.
   struct Case {
     const char* name;
     TimeBase base;
@@ -106,7 +107,7 @@ TEST(Calibration, ASecondStartTheSameDayScalesTheSavedFactorsToTheStepOfThisStar
     const double step_ms = TrueStepMs(state);
     EXPECT_NEAR(state.Clock.DelayRes, step_ms, step_ms * 0.003)
         << "SpeedCheck measured " << speed_check_ms;
-    EXPECT_DOUBLE_EQ(state.Clock.KeyRes, state.Clock.DelayRes * 0.79 / 0.80);
+    EXPECT_DOUBLE_EQ(state.Clock.KeyRes, state.Clock.DelayRes);
     EXPECT_DOUBLE_EQ(state.Clock.DelayErr, 0.0125);
     EXPECT_EQ(s.pc->Text().DumpLines()[13], "");  // no self-test notice
   }
