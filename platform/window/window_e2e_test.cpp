@@ -677,5 +677,30 @@ TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
   EXPECT_EQ(best.wrong, 0) << best.first_problem;
 }
 
+TEST_F(WindowDisplay, TheLauncherHandedAWindowListsWhereItsListStaysAndABadHandOverIsRefused) {
+  RunOptions options;
+  options.program = "velkor";
+  options.env["VELKOR_DISPLAY"] = "";
+  options.env["VELKOR_HANDED_DISPLAY"] = "window";
+  options.env["LSAN_OPTIONS"] = SystemLeaks();
+  // A window would say on standard error that it has no sound.
+  options.env["SDL_AUDIODRIVER"] = "alsa";
+  options.env["AUDIODEV"] = "velkor-no-such-device";
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Not a terminal here: headless, its list in the transcript, no window.
+  EXPECT_NE(run.transcript.find("The following Velkor routines are available:"), std::string::npos)
+      << run.transcript;
+  EXPECT_TRUE(Capture("xdotool search --name '^velkor$' 2>/dev/null").empty());
+
+  options.env["VELKOR_HANDED_DISPLAY"] = "screen";
+  RunResult bad = RunProgram(options);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("VELKOR_HANDED_DISPLAY must be one of window, terminal, headless"),
+            std::string::npos)
+      << bad.err;
+}
+
 }  // namespace
 }  // namespace velkor::testing
