@@ -211,7 +211,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
   // error when there is no device; the one line below says all of it.
   // Nothing else writes there meanwhile: the program's thread waits for us.
   std::fflush(stderr);
-  int saved_stderr = ::dup(STDERR_FILENO);
+  int saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
   int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (saved_stderr >= 0 && null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
   if (null_fd >= 0) ::close(null_fd);
