@@ -201,5 +201,53 @@ TEST(Manual, TheAuthoringGuidesBatteryBuildsPassesTheCheckAndRunsToItsEnd) {
   EXPECT_NE(results.find(" TIME "), std::string::npos) << results;
 }
 
+std::string TrimEnd(std::string line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+TEST(Manual, TheWorkedExampleQuotesWhatARealRunWrites) {
+  RunOptions examination;
+  examination.program = "examiner";
+  examination.fixture = (kSource / "battery").string();
+  examination.args = {"/control.rt"};
+  examination.keys = Slurp(kSource / "docs" / "worked-example.keys");
+  examination.env = {{"VELKOR_SUBJECT", "rt=420,sd=60,hit=0.95,fa=0.08,seed=1"},
+                     {"VELKOR_NOW", "2026-12-22T09:00:00"},
+                     {"VELKOR_EXEC", "none"},
+                     {"windir", ""}};
+  RunResult exam = RunProgram(examination);
+  ASSERT_EQ(exam.status, 0) << exam.err << exam.LastScreen().lines[0];
+  RunOptions report;
+  report.program = "review";
+  report.fixture = exam.dir;
+  report.keys = "read key d\nread key c\nread key Esc\n";
+  RunResult shown = RunProgram(report);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  std::set<std::string> written;
+  for (const std::string& text :
+       {exam.File("DATA/00123-1.DAT"), shown.File("review.txt"), shown.transcript})
+    for (const std::string& line : Lines(text)) written.insert(TrimEnd(line));
+
+  // Every line of the example's quoted output (its code blocks but the
+  // commands) is a line the programs wrote.
+  std::vector<std::string> lines = Lines(Slurp(kSource / "docs" / "reports.md"));
+  bool in_example = false, in_block = false, quote = false;
+  int quoted = 0;
+  for (const std::string& line : lines) {
+    if (!in_block && line.rfind("## ", 0) == 0) in_example = line == "## A worked example";
+    if (!in_example) continue;
+    if (IsFence(line)) {
+      in_block = !in_block;
+      quote = in_block && line == "```";
+      continue;
+    }
+    if (!in_block || !quote || TrimEnd(line).empty()) continue;
+    EXPECT_TRUE(written.count(TrimEnd(line))) << "not written by the run: " << line;
+    ++quoted;
+  }
+  EXPECT_GT(quoted, 10);
+}
+
 }  // namespace
 }  // namespace velkor::testing
