@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,15 +78,17 @@ struct Link {
 // The links of a Markdown file that stay inside the repository.
 std::vector<Link> LocalLinks(const fs::path& markdown) {
   std::vector<Link> links;
-  static const std::regex link(R"(\]\(([^)\s]+)\))");
   bool in_code = false;
   int number = 0;
   for (const std::string& line : Lines(Slurp(markdown))) {
     ++number;
     if (IsFence(line)) in_code = !in_code;
     if (in_code) continue;
-    for (std::sregex_iterator m(line.begin(), line.end(), link), end; m != end; ++m) {
-      std::string target = (*m)[1];
+    // A link is "](target)", the target without blanks.
+    for (size_t at = line.find("]("); at != std::string::npos; at = line.find("](", at + 2)) {
+      size_t end = line.find_first_of(") \t", at + 2);
+      if (end == std::string::npos || line[end] != ')' || end == at + 2) continue;
+      std::string target = line.substr(at + 2, end - at - 2);
       if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0) continue;
       links.push_back({markdown, number, target});
     }
