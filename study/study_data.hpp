@@ -1,0 +1,101 @@
+// One examination of a study as the export and the change report see it:
+// found in the data folder, scored by review's own scoring, with its trial
+// journal and session file when they are there, turned into table rows.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "review/scoring/exam_record.hpp"
+
+namespace velkor::study {
+
+// A value of a table cell; empty is written as an empty field (CSV) or NULL.
+using Row = std::vector<std::string>;
+
+// A results file of the data folder with the files beside it.
+struct ExamFiles {
+  std::string results;  // host path
+  std::string journal;  // "<base>.trials.csv", "" when there is none
+  std::string session;  // "<base>.session.json", "" when there is none
+};
+
+// The data folder: `--data`, else the data folder of the battery control
+// file that the daily state file names, else the current folder. A host path
+// ending in "/".
+std::string FindDataFolder(const std::optional<std::string>& data_option);
+
+// Every results file of the folder (any name ending in .DAT, in any case),
+// sorted by name, each with its journal and session file.
+std::vector<ExamFiles> ListExaminations(const std::string& folder);
+
+// The norms file that rt.cnf in the current folder names, loaded once per
+// band pair of the subjects.
+class NormsCache {
+ public:
+  explicit NormsCache(std::string norms_file_name) : name_(std::move(norms_file_name)) {}
+  const review::NormTable& For(const std::string& age_text, const std::string& education_text,
+                               bool cpt);
+  const std::string& FileName() const { return name_; }
+
+ private:
+  std::string name_;
+  std::map<std::tuple<int, int, bool>, review::NormTable> tables_;
+};
+
+// What one block's measure scored, as review shows it.
+struct MeasureScore {
+  int block = 0;  // position in the file, from 1
+  int task = 0, custom_task = 0;
+  int measure = 0;
+  float raw = 0;
+  bool scored = false;  // z, T and percentile mean something
+  float z = 0, t_score = 0;
+  int percentile = 0;
+  std::string stars;   // "*", "**", "***" or ""
+  bool outside = false;  // the code letter of the measure is set
+  std::string status;  // "scored", "skipped", "custom", "not scorable", "no norms"
+  std::string reason;  // why a block is not scorable
+  // As the tables write them: the raw value as the results file holds it,
+  // z as the report pages print it (two decimals), T and percentile whole.
+  std::string raw_text, z_text, t_text, percentile_text;
+};
+
+struct ScoredExam {
+  std::string site, id, visit;  // the key of every table
+  std::string results_file;     // name without folder
+  std::string date, time;       // ISO 8601 "2026-12-22", "09:00:00"
+  std::string site_name, battery;
+  std::string age, education, gender, handedness, race, vision, occupation;
+  std::string norm_group;
+  std::string verdict;          // as the report words it, "" when none is given
+  int completed_tasks = 0;
+  std::string duration_min;     // of the closing line, "" when the file has none
+  std::vector<MeasureScore> scores;
+};
+
+// Scores the results file exactly as `review` does when the file is named to
+// it. Throws FatalError when the file cannot be read.
+ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms);
+
+// A trial journal: its columns (the header) and its rows.
+struct Journal {
+  std::vector<std::string> columns;
+  std::vector<Row> rows;
+};
+// Reads an RFC 4180 journal. Throws FatalError naming the file and line for
+// a column name that is not lower-case letters, digits and "_", and for a
+// line whose field count differs from the header's.
+Journal ReadJournal(const std::string& path);
+// Splits CSV text into records of fields (quotes, doubled quotes, CR LF).
+std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name);
+
+// The flat fields of a session file ("end": "normal", ...), values as text;
+// null is empty. Throws FatalError for a file that is not a flat object.
+std::map<std::string, std::string> ReadSessionFile(const std::string& path);
+
+}  // namespace velkor::study
