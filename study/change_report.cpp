@@ -427,9 +427,9 @@ int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
       if (upper(exam.id) == id) visits.push_back(std::move(exam));
     } catch (const FatalError& error) {
       skipped = true;
-      const std::string what = error.what();
-      std::fprintf(errors, "velkor-data: skipped %s\n",
-                   (what.find(files.results) == std::string::npos ? files.results + ": " + what : what).c_str());
+      const std::string& subject = error.Subject();
+      std::fprintf(errors, "velkor-data: skipped %s: %s\n",
+                   (subject.rfind(files.results, 0) == 0 ? subject : files.results).c_str(), error.Error().c_str());
     }
   }
   if (visits.empty()) throw FatalError("No examination of ID " + options.id, folder);

@@ -314,7 +314,11 @@ CsvFile::CsvFile(CsvFile&& other) noexcept
 }
 CsvFile::~CsvFile() {
   if (committed_) return;
-  if (file_) file_->Close();
+  // Closing a file on a full disk fails again; the file goes anyway.
+  try {
+    if (file_) file_->Close();
+  } catch (const FatalError&) {
+  }
   std::remove(temp_path_.c_str());
 }
 void CsvFile::WriteLine(const std::string& line) { file_->WriteLine(line); }
@@ -356,6 +360,11 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   for (auto& sink : sinks) sink->Begin(journal_columns);
 
   bool skipped_any = false;
+  // "FILE: reason", or "FILE, line N: reason" where the error names a line.
+  auto skip_error = [&](const FatalError& error, const std::string& path) {
+    const std::string& subject = error.Subject();
+    return (subject.rfind(path, 0) == 0 ? subject : path) + ": " + error.Error();
+  };
   auto skip = [&](const std::string& what) {
     skipped_any = true;
     if (options.progress) std::fputc('\n', errors);
@@ -387,8 +396,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
     try {
       exam = ScoreExamination(files.results, norms);
     } catch (const FatalError& error) {
-      const std::string what = error.what();
-      skip(what.find(files.results) == std::string::npos ? files.results + ": " + what : what);
+      skip(skip_error(error, files.results));
     }
     if (exam) {
       std::map<std::string, std::string> session;
@@ -396,16 +404,17 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
         try {
           session = ReadSessionFile(files.session);
         } catch (const FatalError& error) {
-          skip(files.session + ": " + error.what());
+          skip(skip_error(error, files.session));
         }
       }
       ExamTables tables = MakeExamTables(*exam, session, !files.journal.empty());
       if (!files.journal.empty()) {
         try {
-          AddJournal(tables, ReadJournal(files.journal), files.journal);
+          const Journal journal = ReadJournal(files.journal);
+          if (journal.cut_line) skip(skip_error(*journal.cut_line, files.journal));
+          AddJournal(tables, journal, files.journal);
         } catch (const FatalError& error) {
-          const std::string what = error.what();
-          skip(what.find(files.journal) == std::string::npos ? files.journal + ": " + what : what);
+          skip(skip_error(error, files.journal));
           tables.examination.back() = "0";
         }
       }

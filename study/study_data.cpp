@@ -276,6 +276,12 @@ Journal ReadJournal(const std::string& path) {
     });
     if (!plain) throw FatalError("Column name \"" + column + "\" is not a plain name", path + ", line 1");
   }
+  const std::string& text = *bytes;
+  if (records.size() > 1 && text.back() != '\n' && text.back() != '\r') {
+    journal.cut_line = FatalError("The last line is cut short; the lines before it are exported",
+                                  path + ", line " + std::to_string(records.size()));
+    records.pop_back();
+  }
   for (size_t r = 1; r < records.size(); ++r) {
     if (records[r].size() != journal.columns.size()) {
       throw FatalError(std::to_string(records[r].size()) + " fields where the header has " +

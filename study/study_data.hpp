@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "review/scoring/exam_record.hpp"
 
 namespace velkor::study {
@@ -86,6 +87,9 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms);
 struct Journal {
   std::vector<std::string> columns;
   std::vector<Row> rows;
+  // Set when the last line was cut short (a crash mid-write): that line is
+  // left out and this says so, naming the file and line.
+  std::optional<FatalError> cut_line;
 };
 // Reads an RFC 4180 journal. Throws FatalError naming the file and line for
 // a column name that is not lower-case letters, digits and "_", and for a
