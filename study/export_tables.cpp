@@ -119,7 +119,7 @@ const TableSchema& ExaminationsTable() {
        {"date", kText}, {"time", kText}, {"started", kText}, {"session_end", kText},
        {"battery", kText}, {"age", kText}, {"education", kText}, {"gender", kText},
        {"handedness", kText}, {"race", kText}, {"vision", kText}, {"occupation", kText},
-       {"norm_group", kText}, {"verdict", kText}, {"completed_tasks", kInteger},
+       {"norm_group", kText}, {"verdict", kText}, {"completed_tasks", kInteger}, {"scored_tasks", kInteger},
        {"duration_min", kInteger}, {"journal", kInteger}},
       3};
   return table;
@@ -166,7 +166,8 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
                         Field(session, "end"),            exam.battery,    exam.age,
                         exam.education,  exam.gender,     exam.handedness, exam.race,
                         exam.vision,     exam.occupation, exam.norm_group, exam.verdict,
-                        std::to_string(exam.completed_tasks),              exam.duration_min,
+                        std::to_string(exam.completed_tasks),              std::to_string(exam.scored_tasks),
+                        exam.duration_min,
                         has_journal ? "1" : "0"};
   for (const MeasureScore& s : exam.scores) {
     tables.scores.push_back({exam.site, exam.id, exam.visit, std::to_string(s.block),

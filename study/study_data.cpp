@@ -85,6 +85,28 @@ std::string Number(float value, int decimals) {
 
 std::string Stars(const std::string& star_text) { return Trim(star_text); }
 
+std::string StatusName(review::BlockStatus status) {
+  switch (status) {
+    case review::BlockStatus::kScored: return "scored";
+    case review::BlockStatus::kSkipped: return "skipped";
+    case review::BlockStatus::kCustom: return "custom";
+    case review::BlockStatus::kNotScorable: return "not scorable";
+    case review::BlockStatus::kNoNorms: return "no norms";
+  }
+  return {};
+}
+
+std::string VerdictName(review::Verdict verdict) {
+  switch (verdict) {
+    case review::Verdict::kNotJudged: return "not judged";
+    case review::Verdict::kNoScoredTask: return "no task scored";
+    case review::Verdict::kTooFewScored: return "too few tasks scored";
+    case review::Verdict::kWithinNormalLimits: return "within normal limits";
+    case review::Verdict::kFollowUp: return "follow-up";
+  }
+  return {};
+}
+
 // Up to four decimals without trailing zeros: 301.5, 0.9583, 12.
 std::string Decimal(float value) {
   std::string text = Number(value, 4);
@@ -175,15 +197,11 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
   const std::string& last = exam.result_lines.empty() ? std::string() : exam.result_lines.back();
   if (review::ColumnText(last, 14, 17) == "TIME") out.duration_min = Trim(review::ColumnText(last, 20, 24));
 
-  int skipped = 0;
   state.scores.shown.fill(0);
   for (int b = 1; b <= static_cast<int>(state.exam.blocks.size()); ++b) {
-    review::TaskBlock& block = state.exam.blocks[b - 1];
     review::ScoreTaskBlock(state, b, review::ScoringVariant::kScreening);
-    const std::string& code = review::ApplyBlockRules(block);
-    if (code == "-SKIP") ++skipped;
+    const review::TaskBlock& block = state.exam.blocks[b - 1];
     const review::BlockScores& s = block.scores;
-    const std::string status = code == "-SKIP" ? "skipped" : code == "-CUST" ? "custom" : "scored";
     for (int m = 1; m <= review::kMeasures; ++m) {
       if (!s.has_measure[m]) continue;
       MeasureScore score;
@@ -193,8 +211,11 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
       score.measure = m;
       score.raw = s.value[m];
       score.raw_text = Decimal(score.raw);
-      score.status = status;
-      score.scored = status == "scored";
+      score.status = StatusName(s.status);
+      // A scored block may still lack the norm of one of its measures.
+      if (s.status == review::BlockStatus::kScored && s.no_norms[m]) score.status = "no norms";
+      score.reason = review::ReasonText(s.reason);
+      score.scored = s.Scored(m);
       if (score.scored) {
         score.z = s.z[m];
         score.t_score = s.t_score[m];
@@ -208,8 +229,9 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
       out.scores.push_back(std::move(score));
     }
   }
-  out.completed_tasks = exam.tasks_present - skipped;
-  if (out.completed_tasks > 8) out.verdict = state.scores.follow_up ? "RECOMMEND FOLLOW-UP" : "WITHIN NORMAL LIMITS";
+  out.completed_tasks = state.scores.coverage.tasks_run;
+  out.scored_tasks = state.scores.coverage.tasks_scored;
+  out.verdict = VerdictName(review::ExamVerdict(state.scores));
   return out;
 }
 

@@ -73,8 +73,11 @@ struct ScoredExam {
   std::string site_name, battery;
   std::string age, education, gender, handedness, race, vision, occupation;
   std::string norm_group;
-  std::string verdict;          // as the report words it, "" when none is given
-  int completed_tasks = 0;
+  // "follow-up", "within normal limits", or why there is no verdict: "not
+  // judged" (8 tasks or fewer run), "no task scored", "too few tasks scored".
+  std::string verdict;
+  int completed_tasks = 0;  // tasks run, neither skipped nor custom
+  int scored_tasks = 0;     // of those, scored against the norms
   std::string duration_min;     // of the closing line, "" when the file has none
   std::vector<MeasureScore> scores;
 };
