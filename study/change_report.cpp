@@ -91,6 +91,11 @@ std::string IsoToShown(const std::string& iso) {
 
 }  // namespace
 
+const std::vector<std::string>& RetestColumns() {
+  static const std::vector<std::string> kColumns = {"task", "measure", "r", "practice_effect", "sd"};
+  return kColumns;
+}
+
 const RetestFigure* RetestTable::Find(int task, int measure) const {
   const auto found = figures.find({task, measure});
   return found == figures.end() ? nullptr : &found->second;
@@ -120,7 +125,7 @@ std::optional<RetestTable> LoadRetestTable(const std::string& path) {
   auto where = [&](int line) { return path + ", line " + std::to_string(line); };
   if (lines.empty()) throw FatalError("No header line", path);
   const std::vector<Row> header = ParseCsv(lines.front().second, path);
-  const std::array<std::string, 5> wanted = {"task", "measure", "r", "practice_effect", "sd"};
+  const std::vector<std::string>& wanted = RetestColumns();
   std::array<int, 5> at{};
   for (size_t w = 0; w < wanted.size(); ++w) {
     const Row& names = header.front();

@@ -26,6 +26,8 @@ struct RetestTable {
   std::map<std::pair<int, int>, RetestFigure> figures;  // by task, measure
   const RetestFigure* Find(int task, int measure) const;
 };
+// The columns of retest.csv, in any order.
+const std::vector<std::string>& RetestColumns();
 // Reads retest.csv; nothing when the file is missing; FatalError naming
 // the file and line for a bad one.
 std::optional<RetestTable> LoadRetestTable(const std::string& path);

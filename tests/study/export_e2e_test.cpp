@@ -119,7 +119,7 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   EXPECT_EQ(exams[0].at("id"), "00201");
   EXPECT_EQ(exams[0].at("date"), "2026-12-22");
   EXPECT_EQ(exams[0].at("completed_tasks"), "12");
-  EXPECT_EQ(exams[0].at("verdict"), "follow-up");
+  EXPECT_EQ(exams[0].at("verdict"), "within normal limits");  // only the simple tasks are slow
   EXPECT_EQ(exams[1].at("age"), "19");
   EXPECT_EQ(exams[1].at("verdict"), "not judged");  // three tasks are too few
 
