@@ -62,12 +62,20 @@ class CsvSink : public TableSink {
       const auto found = std::find(trial_columns_.begin(), trial_columns_.end(), column);
       where.push_back(found == trial_columns_.end() ? -1 : static_cast<int>(found - trial_columns_.begin()));
     }
+    std::vector<const std::string*> fields(4 + trial_columns_.size());
+    const std::string empty;
+    std::string line;
     for (const Row& row : tables.trials) {
-      Row out(4 + trial_columns_.size());
-      std::copy(row.begin(), row.begin() + 4, out.begin());
+      std::fill(fields.begin(), fields.end(), &empty);
+      for (size_t i = 0; i < 4; ++i) fields[i] = &row[i];
       for (size_t i = 0; i < where.size(); ++i)
-        if (where[i] >= 0) out[4 + where[i]] = row[4 + i];
-      trials_->WriteLine(CsvLine(out));
+        if (where[i] >= 0) fields[4 + where[i]] = &row[4 + i];
+      line.clear();
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        AppendCsvField(line, *fields[i]);
+      }
+      trials_->WriteLine(line);
     }
   }
   void Finish() override {
@@ -181,7 +189,7 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
   return tables;
 }
 
-void AddJournal(ExamTables& tables, const Journal& journal, const std::string& journal_path) {
+void AddJournal(ExamTables& tables, Journal journal, const std::string& journal_path) {
   std::vector<size_t> kept;
   int id_column = -1, visit_column = -1;
   for (size_t i = 0; i < journal.columns.size(); ++i) {
@@ -195,14 +203,15 @@ void AddJournal(ExamTables& tables, const Journal& journal, const std::string& j
   }
   std::vector<Row> rows;
   for (size_t r = 0; r < journal.rows.size(); ++r) {
-    const Row& in = journal.rows[r];
+    Row& in = journal.rows[r];
     if ((id_column >= 0 && in[id_column] != tables.id) || (visit_column >= 0 && in[visit_column] != tables.visit)) {
       throw FatalError("The journal names another examination (ID " + (id_column >= 0 ? in[id_column] : "") +
                            ", visit " + (visit_column >= 0 ? in[visit_column] : "") + ")",
                        journal_path + ", line " + std::to_string(r + 2));
     }
     Row out = {tables.site, tables.id, tables.visit, std::to_string(r + 2)};
-    for (size_t i : kept) out.push_back(in[i]);
+    out.reserve(4 + kept.size());
+    for (size_t i : kept) out.push_back(std::move(in[i]));
     rows.push_back(std::move(out));
   }
   tables.trial_columns.clear();
@@ -230,33 +239,30 @@ std::string SqlType(ColumnType type, SqlDialect dialect) {
   return "TEXT";
 }
 
+// The primary key leads with id and visit (then site and the table's own
+// key columns), so it is also the index that finds a subject's visits.
 std::string CreateTableSql(const TableSchema& table, SqlDialect dialect, bool references_exam) {
   std::string sql = "CREATE TABLE IF NOT EXISTS " + SqlName(table.name) + " (";
-  std::string key;
+  std::string key = "id, visit, site";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     const Column& column = table.columns[i];
     sql += SqlName(column.name) + " " + SqlType(column.type, dialect);
-    if (static_cast<int>(i) < table.key_columns) {
-      sql += " NOT NULL";
-      key += (key.empty() ? "" : ", ") + SqlName(column.name);
-    }
+    if (static_cast<int>(i) < table.key_columns) sql += " NOT NULL";
+    if (i >= 3 && static_cast<int>(i) < table.key_columns) key += ", " + SqlName(column.name);
     sql += ", ";
   }
   sql += "PRIMARY KEY (" + key + ")";
   if (references_exam)
-    sql += ", FOREIGN KEY (site, id, visit) REFERENCES examinations (site, id, visit) ON DELETE CASCADE";
-  return sql + ")";
+    sql += ", FOREIGN KEY (id, visit, site) REFERENCES examinations (id, visit, site) ON DELETE CASCADE";
+  // The rows stored in key order, without a second tree for the key.
+  return sql + (dialect == SqlDialect::kSqlite ? ") WITHOUT ROWID" : ")");
 }
 
 }  // namespace
 
 std::vector<std::string> SchemaSql(SqlDialect dialect) {
-  std::vector<std::string> sql = {CreateTableSql(ExaminationsTable(), dialect, false),
-                                  CreateTableSql(ScoresTable(), dialect, true),
-                                  CreateTableSql(TrialsTable({}), dialect, true)};
-  for (const char* table : {"examinations", "scores", "trials"})
-    sql.push_back(std::string("CREATE INDEX IF NOT EXISTS ") + table + "_id_visit ON " + table + " (id, visit)");
-  return sql;
+  return {CreateTableSql(ExaminationsTable(), dialect, false), CreateTableSql(ScoresTable(), dialect, true),
+          CreateTableSql(TrialsTable({}), dialect, true)};
 }
 
 std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {
@@ -278,21 +284,24 @@ std::string InsertSql(const std::string& table, const std::vector<std::string>& 
   return "INSERT INTO " + SqlName(table) + " (" + names + ") VALUES (" + values + ")";
 }
 
+void AppendCsvField(std::string& line, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    line += field;
+    return;
+  }
+  line += '"';
+  for (char c : field) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
 std::string CsvLine(const Row& row) {
   std::string line;
   for (size_t i = 0; i < row.size(); ++i) {
     if (i > 0) line += ',';
-    const std::string& field = row[i];
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-      line += field;
-      continue;
-    }
-    line += '"';
-    for (char c : field) {
-      if (c == '"') line += '"';
-      line += c;
-    }
-    line += '"';
+    AppendCsvField(line, row[i]);
   }
   return line;
 }
@@ -411,9 +420,9 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
       ExamTables tables = MakeExamTables(*exam, session, !files.journal.empty());
       if (!files.journal.empty()) {
         try {
-          const Journal journal = ReadJournal(files.journal);
+          Journal journal = ReadJournal(files.journal);
           if (journal.cut_line) skip(skip_error(*journal.cut_line, files.journal));
-          AddJournal(tables, journal, files.journal);
+          AddJournal(tables, std::move(journal), files.journal);
         } catch (const FatalError& error) {
           skip(skip_error(error, files.journal));
           tables.examination.back() = "0";

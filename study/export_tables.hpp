@@ -48,7 +48,7 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
                           bool has_journal);
 // Adds the journal's rows; FatalError when the journal names another
 // examination in its id or visit column.
-void AddJournal(ExamTables& tables, const Journal& journal, const std::string& journal_path);
+void AddJournal(ExamTables& tables, Journal journal, const std::string& journal_path);
 
 // Where the tables go. Begin once with every journal column of the export,
 // Write once per examination (a failure throws FatalError and leaves that
@@ -74,8 +74,9 @@ std::unique_ptr<TableSink> MakePostgresSink(const std::string& conninfo);
 enum class SqlDialect { kSqlite, kPostgres };
 // A column or table name quoted for SQL.
 std::string SqlName(const std::string& name);
-// CREATE TABLE and CREATE INDEX statements of the three tables (the trials
-// table with only its key columns: journal columns are added as found).
+// CREATE TABLE statements of the three tables (the trials table with only
+// its key columns: journal columns are added as found). Each primary key
+// leads with id and visit, the index that finds a subject's examinations.
 std::vector<std::string> SchemaSql(SqlDialect dialect);
 // ALTER TABLE for a journal column the trials table lacks.
 std::string AddTrialColumnSql(const Column& column, SqlDialect dialect);
@@ -85,6 +86,7 @@ std::string DeleteExamSql(SqlDialect dialect);
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect);
 
 // One CSV line (RFC 4180 quoting, no line end).
+void AppendCsvField(std::string& line, const std::string& field);
 std::string CsvLine(const Row& row);
 // Every column name of `table` joined by commas.
 std::string CsvHeader(const TableSchema& table);

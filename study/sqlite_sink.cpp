@@ -30,10 +30,14 @@ class SqliteSink : public TableSink {
   }
 
   void Begin(const std::vector<std::string>& journal_columns) override {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       Fail("Cannot open the database");
     sqlite3_busy_timeout(db_, 10000);
-    Exec("PRAGMA foreign_keys = ON");
+    // The rows of an examination are deleted and written together, child
+    // tables first, so the keys hold without the library checking every row.
+    Exec("PRAGMA foreign_keys = OFF");
+    // A fixed page cache (32 MiB) however large the study.
+    Exec("PRAGMA cache_size = -32768");
     Exec("BEGIN IMMEDIATE");
     for (const std::string& sql : SchemaSql(kDialect)) Exec(sql);
     std::vector<std::string> present;
@@ -49,13 +53,15 @@ class SqliteSink : public TableSink {
   void Write(const ExamTables& tables) override {
     Exec("SAVEPOINT examination");
     try {
-      Run(DeleteExamSql(kDialect), {tables.site, tables.id, tables.visit});
-      Run(InsertSql("examinations", Names(ExaminationsTable()), kDialect), tables.examination);
-      const std::string scores = InsertSql("scores", Names(ScoresTable()), kDialect);
+      const Row key = {tables.site, tables.id, tables.visit};
+      for (const char* table : {"trials", "scores", "examinations"})
+        Run(Prepare(std::string("DELETE FROM ") + table + " WHERE site = ?1 AND id = ?2 AND visit = ?3"), key);
+      Run(Prepare(InsertSql("examinations", Names(ExaminationsTable()), kDialect)), tables.examination);
+      sqlite3_stmt* scores = Prepare(InsertSql("scores", Names(ScoresTable()), kDialect));
       for (const Row& row : tables.scores) Run(scores, row);
       std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
-      const std::string trials = InsertSql("trials", columns, kDialect);
+      sqlite3_stmt* trials = Prepare(InsertSql("trials", columns, kDialect));
       for (const Row& row : tables.trials) Run(trials, row);
     } catch (const FatalError&) {
       sqlite3_exec(db_, "ROLLBACK TO examination", nullptr, nullptr, nullptr);
@@ -84,8 +90,7 @@ class SqliteSink : public TableSink {
     return statement;
   }
   // Empty values are NULL; the column types turn the texts into numbers.
-  void Run(const std::string& sql, const Row& values) {
-    sqlite3_stmt* statement = Prepare(sql);
+  void Run(sqlite3_stmt* statement, const Row& values) {
     for (size_t i = 0; i < values.size(); ++i) {
       const int at = static_cast<int>(i) + 1;
       if (values[i].empty()) {
@@ -96,7 +101,6 @@ class SqliteSink : public TableSink {
     }
     const int status = sqlite3_step(statement);
     sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
     if (status != SQLITE_DONE) Fail("Database error");
   }
 

@@ -235,51 +235,67 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
   return out;
 }
 
+namespace {
+
+// The next comma or line end from `from`, or the end.
+size_t Delimiter(const std::string& text, size_t from) {
+  const char* p = text.data() + from;
+  const char* end = text.data() + text.size();
+  while (p < end && *p != ',' && *p != '\n' && *p != '\r') ++p;
+  return static_cast<size_t>(p - text.data());
+}
+
+}  // namespace
+
 std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name) {
   std::vector<Row> records;
   Row record;
-  std::string field;
-  bool quoted = false, field_started = false;
   int line = 1;
-  auto end_field = [&] {
-    record.push_back(std::move(field));
-    field.clear();
-    field_started = false;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    // One field, then its delimiter: a comma, a line end or the end.
+    std::string field;
+    if (text[i] == '"') {
+      const int first_line = line;
+      for (++i;; ++i) {
+        const size_t quote = text.find('"', i);
+        if (quote == std::string::npos)
+          throw FatalError("A quoted field is not closed", file_name + ", line " + std::to_string(first_line));
+        line += static_cast<int>(std::count(text.begin() + i, text.begin() + quote, '\n'));
+        field.append(text, i, quote - i);
+        i = quote + 1;
+        if (i < n && text[i] == '"') {
           field += '"';
-          ++i;
-        } else {
-          quoted = false;
+          continue;
         }
-      } else {
-        if (c == '\n') ++line;
-        field += c;
+        break;
       }
-    } else if (c == '"' && !field_started) {
-      quoted = field_started = true;
-    } else if (c == ',') {
-      end_field();
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      end_field();
-      records.push_back(std::move(record));
-      record.clear();
-      ++line;
+      // Anything after the closing quote up to the delimiter belongs to it.
+      const size_t end = Delimiter(text, i);
+      field.append(text, i, end - i);
+      i = end;
     } else {
-      field += c;
-      field_started = true;
+      const size_t end = Delimiter(text, i);
+      field.assign(text, i, end - i);
+      i = end;
     }
-  }
-  if (quoted) throw FatalError("A quoted field is not closed", file_name + ", line " + std::to_string(line));
-  if (field_started || !record.empty()) {
-    end_field();
+    record.push_back(std::move(field));
+    if (i >= n) break;
+    if (text[i] == ',') {
+      ++i;
+      if (i == n) record.emplace_back();
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    ++i;
+    ++line;
+    const size_t width = record.size();
     records.push_back(std::move(record));
+    record.clear();
+    record.reserve(width);
   }
+  if (!record.empty()) records.push_back(std::move(record));
   return records;
 }
 
