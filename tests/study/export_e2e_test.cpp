@@ -267,8 +267,13 @@ TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
   EXPECT_EQ(Query(db2, "SELECT count(*) FROM scores"), std::vector<std::string>{std::to_string(scores.size())});
   EXPECT_EQ(Query(db2, "SELECT count(*) FROM trials"), trials);
   EXPECT_TRUE(Query(db2, "PRAGMA foreign_key_check").empty());
-  EXPECT_EQ(Query(db2, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_id_visit'"),
-            std::vector<std::string>{"3"});
+  // A subject's visits are found through an index, in every table.
+  for (const char* table : {"examinations", "scores", "trials"}) {
+    const std::vector<std::string> plan =
+        Query(db2, std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table + " WHERE id = '00123' AND visit = '2'");
+    ASSERT_EQ(plan.size(), 1u) << table;
+    EXPECT_NE(plan[0].find("USING PRIMARY KEY (id=? AND visit=?)"), std::string::npos) << plan[0];
+  }
 }
 
 TEST(StudyExport, AFileItCannotReadIsNamedWithTheReasonAndTheRestIsExported) {
