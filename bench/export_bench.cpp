@@ -2,10 +2,14 @@
 // battery made once by examiner with the simulated subject, copied under
 // changed IDs to N examinations (10,000 by default), then exported by
 // velkor-data to CSV and to SQLite, each run held to one processor. Prints
-// the wall time and the peak memory of each run, and the same for a tenth
-// of the examinations, to show that memory does not grow with their number.
+// the wall time, the processor time (velkor-data runs on one thread, so this
+// is its time on one core) and the peak memory of each run, and the same for
+// a tenth of the examinations, to show that memory does not grow with their
+// number.
 //
-//   build/bench/export_bench [--count N] [--keep]   (--keep leaves the folder)
+//   build/bench/export_bench [--count N] [--cpu K] [--keep]
+//     --cpu K   hold each export to processor K (on a quiet machine)
+//     --keep    leave the generated folder
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,20 +30,23 @@ namespace {
 
 struct Run {
   int status = -1;
-  double seconds = 0;
+  double seconds = 0, cpu_seconds = 0;
   long peak_kib = 0;
 };
 
-// Runs a program in `folder` on processor 0 alone.
-Run Start(const fs::path& folder, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// Runs a program in `folder`, on processor `cpu` alone when it is 0 or more.
+Run Start(const fs::path& folder, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          int cpu = -1) {
   std::fflush(stdout);  // or the child's copy of the buffer is written again
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    if (cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      sched_setaffinity(0, sizeof one, &one);
+    }
     if (chdir(folder.c_str()) != 0) _exit(126);
     for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
     if (!freopen("/dev/null", "w", stdout)) _exit(126);
@@ -56,6 +63,8 @@ Run Start(const fs::path& folder, const std::vector<std::string>& argv, const st
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.peak_kib = usage.ru_maxrss;
+  run.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return run;
 }
 
@@ -121,16 +130,18 @@ void MakeStudy(const fs::path& battery, const fs::path& data, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int count = 10000;
+  int count = 10000, cpu = -1;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--count" && i + 1 < argc) {
       count = std::atoi(argv[++i]);
+    } else if (arg == "--cpu" && i + 1 < argc) {
+      cpu = std::atoi(argv[++i]);
     } else if (arg == "--keep") {
       keep = true;
     } else {
-      std::fprintf(stderr, "usage: export_bench [--count N] [--keep]\n");
+      std::fprintf(stderr, "usage: export_bench [--count N] [--cpu K] [--keep]\n");
       return 2;
     }
   }
@@ -149,18 +160,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("examinations  target  seconds  peak memory (MiB)\n");
+  std::printf("examinations  target  wall (s)  processor (s)  peak memory (MiB)\n");
   for (int n : {count / 10, count}) {
     const fs::path data = root / ("data-" + std::to_string(n));
     MakeStudy(battery, data, n);
     const fs::path out = root / ("out-" + std::to_string(n));
     fs::create_directories(out);
-    const Run csv = Start(battery, {bin + "/velkor-data", "export", "--data", data.string(), "--out", out.string()}, {});
+    const Run csv =
+        Start(battery, {bin + "/velkor-data", "export", "--data", data.string(), "--out", out.string()}, {}, cpu);
     const Run sqlite = Start(battery, {bin + "/velkor-data", "export", "--data", data.string(), "--sqlite",
                                        (out / "study.db").string()},
-                             {});
+                             {}, cpu);
     for (const auto& [name, run] : {std::pair<const char*, Run>{"CSV", csv}, {"SQLite", sqlite}}) {
-      std::printf("%12d  %-6s  %7.2f  %17.1f%s\n", n, name, run.seconds, run.peak_kib / 1024.0,
+      std::printf("%12d  %-6s  %8.2f  %13.2f  %17.1f%s\n", n, name, run.seconds, run.cpu_seconds, run.peak_kib / 1024.0,
                   run.status == 0 ? "" : "  (failed)");
     }
     std::printf("%12s  trials.csv: %zu rows\n", "", LineCount(out / "trials.csv") - 1);

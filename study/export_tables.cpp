@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <system_error>
 
 #include "common/errors.hpp"
 #include "review/scoring/labels.hpp"
@@ -34,6 +35,9 @@ std::string Field(const std::map<std::string, std::string>& fields, const std::s
 // The header of a journal alone, so that the trials table's columns are
 // known before the first row is written.
 std::vector<std::string> JournalHeader(const std::string& path) {
+  // A FIFO would never end; ReadJournal names what is not a regular file.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return {};
   std::ifstream in(path, std::ios::binary);
   std::string line;
   if (!in || !std::getline(in, line)) return {};
@@ -110,6 +114,9 @@ std::string SubjectOfName(const std::string& path) {
 }
 
 void ShowProgress(std::FILE* errors, size_t done, size_t total) {
+  // About 200 updates however long the export, so the terminal keeps up.
+  const size_t step = total / 200 + 1;
+  if (done != total && done % step != 0) return;
   constexpr int kWidth = 40;
   const int filled = static_cast<int>(kWidth * done / (total ? total : 1));
   std::fprintf(errors, "\r[%s%s] %zu/%zu examinations", std::string(filled, '#').c_str(),
