@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <map>
 
 #include "common/errors.hpp"
@@ -20,6 +22,12 @@ std::vector<std::string> Names(const TableSchema& table) {
   return names;
 }
 
+std::vector<ColumnType> Types(const TableSchema& table) {
+  std::vector<ColumnType> types;
+  for (const Column& column : table.columns) types.push_back(column.type);
+  return types;
+}
+
 class SqliteSink : public TableSink {
  public:
   explicit SqliteSink(std::string path) : path_(std::move(path)) {}
@@ -33,6 +41,9 @@ class SqliteSink : public TableSink {
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       Fail("Cannot open the database");
     sqlite3_busy_timeout(db_, 10000);
+    // Larger pages: fewer splits and page headers for the long trials table
+    // (only a new file takes it).
+    Exec("PRAGMA page_size = 16384");
     // The rows of an examination are deleted and written together, child
     // tables first, so the keys hold without the library checking every row.
     Exec("PRAGMA foreign_keys = OFF");
@@ -54,15 +65,22 @@ class SqliteSink : public TableSink {
     Exec("SAVEPOINT examination");
     try {
       const Row key = {tables.site, tables.id, tables.visit};
+      const std::vector<ColumnType> key_types = Types(ExaminationsTable());
       for (const char* table : {"trials", "scores", "examinations"})
-        Run(Prepare(std::string("DELETE FROM ") + table + " WHERE site = ?1 AND id = ?2 AND visit = ?3"), key);
-      Run(Prepare(InsertSql("examinations", Names(ExaminationsTable()), kDialect)), tables.examination);
+        Run(Prepare(std::string("DELETE FROM ") + table + " WHERE site = ?1 AND id = ?2 AND visit = ?3"), key,
+            key_types);
+      Run(Prepare(InsertSql("examinations", Names(ExaminationsTable()), kDialect)), tables.examination,
+          Types(ExaminationsTable()));
       sqlite3_stmt* scores = Prepare(InsertSql("scores", Names(ScoresTable()), kDialect));
-      for (const Row& row : tables.scores) Run(scores, row);
+      const std::vector<ColumnType> score_types = Types(ScoresTable());
+      for (const Row& row : tables.scores) Run(scores, row, score_types);
       std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
       sqlite3_stmt* trials = Prepare(InsertSql("trials", columns, kDialect));
-      for (const Row& row : tables.trials) Run(trials, row);
+      std::vector<ColumnType> trial_types = {ColumnType::kInteger, ColumnType::kText, ColumnType::kText,
+                                             ColumnType::kInteger};
+      for (const std::string& name : tables.trial_columns) trial_types.push_back(JournalColumnType(name));
+      for (const Row& row : tables.trials) Run(trials, row, trial_types);
     } catch (const FatalError&) {
       sqlite3_exec(db_, "ROLLBACK TO examination", nullptr, nullptr, nullptr);
       sqlite3_exec(db_, "RELEASE examination", nullptr, nullptr, nullptr);
@@ -90,13 +108,26 @@ class SqliteSink : public TableSink {
     return statement;
   }
   // Empty values are NULL; the column types turn the texts into numbers.
-  void Run(sqlite3_stmt* statement, const Row& values) {
+  // Empty values are NULL; numbers of number columns are bound as numbers
+  // (what the column types would make of the text, without the library
+  // parsing every field again).
+  void Run(sqlite3_stmt* statement, const Row& values, const std::vector<ColumnType>& types) {
     for (size_t i = 0; i < values.size(); ++i) {
       const int at = static_cast<int>(i) + 1;
-      if (values[i].empty()) {
+      const std::string& value = values[i];
+      const char* first = value.data();
+      const char* last = first + value.size();
+      const ColumnType type = i < types.size() ? types[i] : ColumnType::kText;
+      int64_t whole = 0;
+      double real = 0;
+      if (value.empty()) {
         sqlite3_bind_null(statement, at);
+      } else if (type == ColumnType::kInteger && std::from_chars(first, last, whole).ptr == last) {
+        sqlite3_bind_int64(statement, at, whole);
+      } else if (type != ColumnType::kText && std::from_chars(first, last, real).ptr == last) {
+        sqlite3_bind_double(statement, at, real);
       } else {
-        sqlite3_bind_text(statement, at, values[i].data(), static_cast<int>(values[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, at, first, static_cast<int>(value.size()), SQLITE_STATIC);
       }
     }
     const int status = sqlite3_step(statement);
