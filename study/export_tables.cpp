@@ -282,13 +282,18 @@ std::string DeleteExamSql(SqlDialect dialect) {
                                           : "DELETE FROM examinations WHERE site = ?1 AND id = ?2 AND visit = ?3";
 }
 
-std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect) {
+std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
+                      int rows) {
   std::string names, values;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    names += (i ? ", " : "") + SqlName(columns[i]);
-    values += (i ? ", " : "") + std::string(dialect == SqlDialect::kPostgres ? "$" : "?") + std::to_string(i + 1);
+  for (size_t i = 0; i < columns.size(); ++i) names += (i ? ", " : "") + SqlName(columns[i]);
+  const char* mark = dialect == SqlDialect::kPostgres ? "$" : "?";
+  for (int r = 0; r < rows; ++r) {
+    values += r ? ", (" : "(";
+    for (size_t i = 0; i < columns.size(); ++i)
+      values += (i ? ", " : "") + std::string(mark) + std::to_string(r * columns.size() + i + 1);
+    values += ")";
   }
-  return "INSERT INTO " + SqlName(table) + " (" + names + ") VALUES (" + values + ")";
+  return "INSERT INTO " + SqlName(table) + " (" + names + ") VALUES " + values;
 }
 
 void AppendCsvField(std::string& line, const std::string& field) {

@@ -83,7 +83,9 @@ std::string AddTrialColumnSql(const Column& column, SqlDialect dialect);
 // DELETE of one examination (its scores and trials go with it) and INSERT
 // into a table by column names, with $1.. / ?1.. parameters.
 std::string DeleteExamSql(SqlDialect dialect);
-std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect);
+// `rows` rows of values in one statement.
+std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
+                      int rows = 1);
 
 // One CSV line (RFC 4180 quoting, no line end).
 void AppendCsvField(std::string& line, const std::string& field);

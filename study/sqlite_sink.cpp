@@ -15,6 +15,7 @@ namespace velkor::study {
 namespace {
 
 constexpr SqlDialect kDialect = SqlDialect::kSqlite;
+constexpr int kBatchRows = 16;
 
 std::vector<std::string> Names(const TableSchema& table) {
   std::vector<std::string> names;
@@ -76,11 +77,27 @@ class SqliteSink : public TableSink {
       for (const Row& row : tables.scores) Run(scores, row, score_types);
       std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
-      sqlite3_stmt* trials = Prepare(InsertSql("trials", columns, kDialect));
       std::vector<ColumnType> trial_types = {ColumnType::kInteger, ColumnType::kText, ColumnType::kText,
                                              ColumnType::kInteger};
       for (const std::string& name : tables.trial_columns) trial_types.push_back(JournalColumnType(name));
-      for (const Row& row : tables.trials) Run(trials, row, trial_types);
+      // Trials go in by the batch: one statement's start-up for many rows.
+      // The statements are made once per set of journal columns.
+      std::string names;
+      for (const std::string& name : tables.trial_columns) names += name + ",";
+      auto [made, fresh] = trial_statements_.try_emplace(names);
+      if (fresh) {
+        made->second = {Prepare(InsertSql("trials", columns, kDialect, kBatchRows)),
+                        Prepare(InsertSql("trials", columns, kDialect))};
+      }
+      sqlite3_stmt* batch = made->second.first;
+      sqlite3_stmt* single = made->second.second;
+      size_t done = 0;
+      for (; done + kBatchRows <= tables.trials.size(); done += kBatchRows) {
+        for (int r = 0; r < kBatchRows; ++r)
+          Bind(batch, tables.trials[done + r], trial_types, r * static_cast<int>(columns.size()));
+        Step(batch);
+      }
+      for (; done < tables.trials.size(); ++done) Run(single, tables.trials[done], trial_types);
     } catch (const FatalError&) {
       sqlite3_exec(db_, "ROLLBACK TO examination", nullptr, nullptr, nullptr);
       sqlite3_exec(db_, "RELEASE examination", nullptr, nullptr, nullptr);
@@ -112,8 +129,18 @@ class SqliteSink : public TableSink {
   // (what the column types would make of the text, without the library
   // parsing every field again).
   void Run(sqlite3_stmt* statement, const Row& values, const std::vector<ColumnType>& types) {
+    Bind(statement, values, types, 0);
+    Step(statement);
+  }
+  void Step(sqlite3_stmt* statement) {
+    const int status = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (status != SQLITE_DONE) Fail("Database error");
+  }
+  // The values from parameter `offset` + 1 on.
+  void Bind(sqlite3_stmt* statement, const Row& values, const std::vector<ColumnType>& types, int offset) {
     for (size_t i = 0; i < values.size(); ++i) {
-      const int at = static_cast<int>(i) + 1;
+      const int at = offset + static_cast<int>(i) + 1;
       const std::string& value = values[i];
       const char* first = value.data();
       const char* last = first + value.size();
@@ -130,15 +157,13 @@ class SqliteSink : public TableSink {
         sqlite3_bind_text(statement, at, first, static_cast<int>(value.size()), SQLITE_STATIC);
       }
     }
-    const int status = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    if (status != SQLITE_DONE) Fail("Database error");
   }
 
   std::string path_;
   sqlite3* db_ = nullptr;
   bool finished_ = false;
   std::map<std::string, sqlite3_stmt*> statements_;
+  std::map<std::string, std::pair<sqlite3_stmt*, sqlite3_stmt*>> trial_statements_;
 };
 
 }  // namespace
