@@ -66,18 +66,18 @@ class CsvSink : public TableSink {
       const auto found = std::find(trial_columns_.begin(), trial_columns_.end(), column);
       where.push_back(found == trial_columns_.end() ? -1 : static_cast<int>(found - trial_columns_.begin()));
     }
-    std::vector<const std::string*> fields(4 + trial_columns_.size());
-    const std::string empty;
-    std::string line;
-    for (const Row& row : tables.trials) {
-      std::fill(fields.begin(), fields.end(), &empty);
-      for (size_t i = 0; i < 4; ++i) fields[i] = &row[i];
+    std::vector<std::string_view> in, fields(4 + trial_columns_.size());
+    std::string number, line;
+    for (size_t r = 0; r < tables.TrialCount(); ++r) {
+      tables.TrialRow(r, in, number);
+      std::fill(fields.begin(), fields.end(), std::string_view());
+      std::copy(in.begin(), in.begin() + 4, fields.begin());
       for (size_t i = 0; i < where.size(); ++i)
-        if (where[i] >= 0) fields[4 + where[i]] = &row[4 + i];
+        if (where[i] >= 0) fields[4 + where[i]] = in[4 + i];
       line.clear();
       for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';
-        AppendCsvField(line, *fields[i]);
+        AppendCsvField(line, fields[i]);
       }
       trials_->WriteLine(line);
     }
@@ -196,34 +196,38 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
   return tables;
 }
 
-void AddJournal(ExamTables& tables, Journal journal, const std::string& journal_path) {
+void AddJournal(ExamTables& tables, std::shared_ptr<const Journal> journal, const std::string& journal_path) {
   std::vector<size_t> kept;
   int id_column = -1, visit_column = -1;
-  for (size_t i = 0; i < journal.columns.size(); ++i) {
-    if (journal.columns[i] == "id") {
+  for (size_t i = 0; i < journal->columns.size(); ++i) {
+    if (journal->columns[i] == "id") {
       id_column = static_cast<int>(i);
-    } else if (journal.columns[i] == "visit") {
+    } else if (journal->columns[i] == "visit") {
       visit_column = static_cast<int>(i);
     } else {
       kept.push_back(i);
     }
   }
-  std::vector<Row> rows;
-  for (size_t r = 0; r < journal.rows.size(); ++r) {
-    Row& in = journal.rows[r];
-    if ((id_column >= 0 && in[id_column] != tables.id) || (visit_column >= 0 && in[visit_column] != tables.visit)) {
-      throw FatalError("The journal names another examination (ID " + (id_column >= 0 ? in[id_column] : "") +
-                           ", visit " + (visit_column >= 0 ? in[visit_column] : "") + ")",
+  for (size_t r = 0; r < journal->Rows(); ++r) {
+    const std::string_view id = id_column >= 0 ? journal->Field(r, id_column) : std::string_view(tables.id);
+    const std::string_view visit =
+        visit_column >= 0 ? journal->Field(r, visit_column) : std::string_view(tables.visit);
+    if (id != tables.id || visit != tables.visit) {
+      throw FatalError("The journal names another examination (ID " + std::string(id) + ", visit " +
+                           std::string(visit) + ")",
                        journal_path + ", line " + std::to_string(r + 2));
     }
-    Row out = {tables.site, tables.id, tables.visit, std::to_string(r + 2)};
-    out.reserve(4 + kept.size());
-    for (size_t i : kept) out.push_back(std::move(in[i]));
-    rows.push_back(std::move(out));
   }
   tables.trial_columns.clear();
-  for (size_t i : kept) tables.trial_columns.push_back(journal.columns[i]);
-  tables.trials = std::move(rows);
+  for (size_t i : kept) tables.trial_columns.push_back(journal->columns[i]);
+  tables.kept = std::move(kept);
+  tables.journal = std::move(journal);
+}
+
+void ExamTables::TrialRow(size_t row, std::vector<std::string_view>& out, std::string& line_number) const {
+  line_number = std::to_string(row + 2);
+  out.assign({site, id, visit, line_number});
+  for (size_t column : kept) out.push_back(journal->Field(row, column));
 }
 
 std::string SqlName(const std::string& name) {
@@ -296,8 +300,10 @@ std::string InsertSql(const std::string& table, const std::vector<std::string>& 
   return "INSERT INTO " + SqlName(table) + " (" + names + ") VALUES " + values;
 }
 
-void AppendCsvField(std::string& line, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+void AppendCsvField(std::string& line, std::string_view field) {
+  const bool plain = std::none_of(field.begin(), field.end(),
+                                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  if (plain) {
     line += field;
     return;
   }
@@ -432,8 +438,8 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
       ExamTables tables = MakeExamTables(*exam, session, !files.journal.empty());
       if (!files.journal.empty()) {
         try {
-          Journal journal = ReadJournal(files.journal);
-          if (journal.cut_line) skip(skip_error(*journal.cut_line, files.journal));
+          std::shared_ptr<const Journal> journal = ReadJournal(files.journal);
+          if (journal->cut_line) skip(skip_error(*journal->cut_line, files.journal));
           AddJournal(tables, std::move(journal), files.journal);
         } catch (const FatalError& error) {
           skip(skip_error(error, files.journal));

@@ -40,15 +40,22 @@ struct ExamTables {
   std::string site, id, visit;
   Row examination;
   std::vector<Row> scores;
+  // The trials: the journal's rows by the columns kept (all but id and
+  // visit), each after the key and its journal line.
   std::vector<std::string> trial_columns;  // the journal's, in its order
-  std::vector<Row> trials;                 // by those columns, key first
+  std::shared_ptr<const Journal> journal;
+  std::vector<size_t> kept;  // journal column of each trial column
+  size_t TrialCount() const { return journal ? journal->Rows() : 0; }
+  // Column `column` of trial `row`: the key, the journal line, then the
+  // trial columns.
+  void TrialRow(size_t row, std::vector<std::string_view>& out, std::string& line_number) const;
 };
 // `session` is the session file's fields (empty when there is none).
 ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, std::string>& session,
                           bool has_journal);
 // Adds the journal's rows; FatalError when the journal names another
 // examination in its id or visit column.
-void AddJournal(ExamTables& tables, Journal journal, const std::string& journal_path);
+void AddJournal(ExamTables& tables, std::shared_ptr<const Journal> journal, const std::string& journal_path);
 
 // Where the tables go. Begin once with every journal column of the export,
 // Write once per examination (a failure throws FatalError and leaves that
@@ -88,7 +95,7 @@ std::string InsertSql(const std::string& table, const std::vector<std::string>& 
                       int rows = 1);
 
 // One CSV line (RFC 4180 quoting, no line end).
-void AppendCsvField(std::string& line, const std::string& field);
+void AppendCsvField(std::string& line, std::string_view field);
 std::string CsvLine(const Row& row);
 // Every column name of `table` joined by commas.
 std::string CsvHeader(const TableSchema& table);

@@ -58,7 +58,12 @@ class PostgresSink : public TableSink {
       std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
       const std::string trials = InsertSql("trials", columns, kDialect);
-      for (const Row& row : tables.trials) Run(trials, row);
+      std::vector<std::string_view> fields;
+      std::string number;
+      for (size_t r = 0; r < tables.TrialCount(); ++r) {
+        tables.TrialRow(r, fields, number);
+        Run(trials, Row(fields.begin(), fields.end()));
+      }
       Exec("COMMIT");
     } catch (const FatalError&) {
       PQclear(PQexec(db_, "ROLLBACK"));

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -92,12 +93,20 @@ class SqliteSink : public TableSink {
       sqlite3_stmt* batch = made->second.first;
       sqlite3_stmt* single = made->second.second;
       size_t done = 0;
-      for (; done + kBatchRows <= tables.trials.size(); done += kBatchRows) {
-        for (int r = 0; r < kBatchRows; ++r)
-          Bind(batch, tables.trials[done + r], trial_types, r * static_cast<int>(columns.size()));
+      std::vector<std::string_view> row;
+      std::array<std::string, kBatchRows> numbers;  // the journal lines, alive until the step
+      for (; done + kBatchRows <= tables.TrialCount(); done += kBatchRows) {
+        for (int r = 0; r < kBatchRows; ++r) {
+          tables.TrialRow(done + r, row, numbers[r]);
+          Bind(batch, row, trial_types, r * static_cast<int>(columns.size()));
+        }
         Step(batch);
       }
-      for (; done < tables.trials.size(); ++done) Run(single, tables.trials[done], trial_types);
+      for (; done < tables.TrialCount(); ++done) {
+        tables.TrialRow(done, row, numbers[0]);
+        Bind(single, row, trial_types, 0);
+        Step(single);
+      }
     } catch (const FatalError&) {
       sqlite3_exec(db_, "ROLLBACK TO examination", nullptr, nullptr, nullptr);
       sqlite3_exec(db_, "RELEASE examination", nullptr, nullptr, nullptr);
@@ -129,7 +138,7 @@ class SqliteSink : public TableSink {
   // (what the column types would make of the text, without the library
   // parsing every field again).
   void Run(sqlite3_stmt* statement, const Row& values, const std::vector<ColumnType>& types) {
-    Bind(statement, values, types, 0);
+    Bind(statement, std::vector<std::string_view>(values.begin(), values.end()), types, 0);
     Step(statement);
   }
   void Step(sqlite3_stmt* statement) {
@@ -138,10 +147,11 @@ class SqliteSink : public TableSink {
     if (status != SQLITE_DONE) Fail("Database error");
   }
   // The values from parameter `offset` + 1 on.
-  void Bind(sqlite3_stmt* statement, const Row& values, const std::vector<ColumnType>& types, int offset) {
+  void Bind(sqlite3_stmt* statement, const std::vector<std::string_view>& values, const std::vector<ColumnType>& types,
+            int offset) {
     for (size_t i = 0; i < values.size(); ++i) {
       const int at = offset + static_cast<int>(i) + 1;
-      const std::string& value = values[i];
+      const std::string_view value = values[i];
       const char* first = value.data();
       const char* last = first + value.size();
       const ColumnType type = i < types.size() ? types[i] : ColumnType::kText;

@@ -238,7 +238,7 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
 namespace {
 
 // The next comma or line end from `from`, or the end.
-size_t Delimiter(const std::string& text, size_t from) {
+size_t Delimiter(std::string_view text, size_t from) {
   const char* p = text.data() + from;
   const char* end = text.data() + text.size();
   while (p < end && *p != ',' && *p != '\n' && *p != '\r') ++p;
@@ -247,20 +247,19 @@ size_t Delimiter(const std::string& text, size_t from) {
 
 }  // namespace
 
-std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name) {
-  std::vector<Row> records;
-  Row record;
+void SplitCsv(std::string_view text, const std::string& file_name, CsvFields& out) {
   int line = 1;
   size_t i = 0;
   const size_t n = text.size();
+  size_t record_start = out.fields.size();
   while (i < n) {
     // One field, then its delimiter: a comma, a line end or the end.
-    std::string field;
     if (text[i] == '"') {
       const int first_line = line;
+      std::string field;
       for (++i;; ++i) {
         const size_t quote = text.find('"', i);
-        if (quote == std::string::npos)
+        if (quote == std::string_view::npos)
           throw FatalError("A quoted field is not closed", file_name + ", line " + std::to_string(first_line));
         line += static_cast<int>(std::count(text.begin() + i, text.begin() + quote, '\n'));
         field.append(text, i, quote - i);
@@ -275,58 +274,67 @@ std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name)
       const size_t end = Delimiter(text, i);
       field.append(text, i, end - i);
       i = end;
+      out.unquoted.push_back(std::move(field));
+      out.fields.push_back(out.unquoted.back());
     } else {
       const size_t end = Delimiter(text, i);
-      field.assign(text, i, end - i);
+      out.fields.push_back(text.substr(i, end - i));
       i = end;
     }
-    record.push_back(std::move(field));
     if (i >= n) break;
     if (text[i] == ',') {
       ++i;
-      if (i == n) record.emplace_back();
+      if (i == n) out.fields.emplace_back();
       continue;
     }
     if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
     ++i;
     ++line;
-    const size_t width = record.size();
-    records.push_back(std::move(record));
-    record.clear();
-    record.reserve(width);
+    out.record_ends.push_back(out.fields.size());
+    record_start = out.fields.size();
   }
-  if (!record.empty()) records.push_back(std::move(record));
+  if (out.fields.size() > record_start) out.record_ends.push_back(out.fields.size());
+}
+
+std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name) {
+  CsvFields csv;
+  SplitCsv(text, file_name, csv);
+  std::vector<Row> records;
+  for (size_t r = 0; r < csv.Records(); ++r)
+    records.emplace_back(csv.fields.begin() + csv.Begin(r), csv.fields.begin() + csv.record_ends[r]);
   return records;
 }
 
-Journal ReadJournal(const std::string& path) {
+std::unique_ptr<Journal> ReadJournal(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) throw FatalError("Not a regular file", path);
-  const std::optional<std::string> bytes = files::ReadHostFile(path);
+  std::optional<std::string> bytes = files::ReadHostFile(path);
   if (!bytes) throw FatalError("Cannot read the file", path);
-  std::vector<Row> records = ParseCsv(*bytes, path);
-  if (records.empty()) throw FatalError("No header line", path);
-  Journal journal;
-  journal.columns = std::move(records.front());
-  for (const std::string& column : journal.columns) {
+  auto journal = std::make_unique<Journal>();
+  journal->text = std::move(*bytes);
+  CsvFields& csv = journal->csv;
+  SplitCsv(journal->text, path, csv);
+  if (csv.Records() == 0) throw FatalError("No header line", path);
+  journal->columns.assign(csv.fields.begin(), csv.fields.begin() + csv.record_ends[0]);
+  for (const std::string& column : journal->columns) {
     const bool plain = !column.empty() && std::all_of(column.begin(), column.end(), [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     });
     if (!plain) throw FatalError("Column name \"" + column + "\" is not a plain name", path + ", line 1");
   }
-  const std::string& text = *bytes;
-  if (records.size() > 1 && text.back() != '\n' && text.back() != '\r') {
-    journal.cut_line = FatalError("The last line is cut short; the lines before it are exported",
-                                  path + ", line " + std::to_string(records.size()));
-    records.pop_back();
+  const std::string& text = journal->text;
+  if (csv.Records() > 1 && text.back() != '\n' && text.back() != '\r') {
+    journal->cut_line = FatalError("The last line is cut short; the lines before it are exported",
+                                   path + ", line " + std::to_string(csv.Records()));
+    csv.fields.resize(csv.Begin(csv.Records() - 1));
+    csv.record_ends.pop_back();
   }
-  for (size_t r = 1; r < records.size(); ++r) {
-    if (records[r].size() != journal.columns.size()) {
-      throw FatalError(std::to_string(records[r].size()) + " fields where the header has " +
-                           std::to_string(journal.columns.size()),
+  for (size_t r = 1; r < csv.Records(); ++r) {
+    if (csv.Width(r) != journal->columns.size()) {
+      throw FatalError(std::to_string(csv.Width(r)) + " fields where the header has " +
+                           std::to_string(journal->columns.size()),
                        path + ", line " + std::to_string(r + 1));
     }
-    journal.rows.push_back(std::move(records[r]));
   }
   return journal;
 }

@@ -3,10 +3,12 @@
 // journal and session file when they are there, turned into table rows.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -86,10 +88,31 @@ struct ScoredExam {
 // it. Throws FatalError when the file cannot be read.
 ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms);
 
-// A trial journal: its columns (the header) and its rows.
+// CSV text split into fields without copying them: `fields` views `text`
+// (or `unquoted`, for fields whose quotes had to be taken off), and
+// `record_ends[r]` is one past the last field of record r.
+struct CsvFields {
+  std::vector<std::string_view> fields;
+  std::vector<size_t> record_ends;
+  std::deque<std::string> unquoted;
+  size_t Records() const { return record_ends.size(); }
+  size_t Begin(size_t record) const { return record == 0 ? 0 : record_ends[record - 1]; }
+  size_t Width(size_t record) const { return record_ends[record] - Begin(record); }
+};
+// Splits CSV text (quotes, doubled quotes, CR LF or LF). `text` must
+// outlive the result. FatalError for a quoted field that is not closed.
+void SplitCsv(std::string_view text, const std::string& file_name, CsvFields& out);
+// The same, as records of copied fields.
+std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name);
+
+// A trial journal: its columns (the header) and its rows, viewing the
+// file's bytes, which it holds (so it is kept where it was made).
 struct Journal {
+  std::string text;
   std::vector<std::string> columns;
-  std::vector<Row> rows;
+  CsvFields csv;  // record 0 is the header
+  size_t Rows() const { return csv.Records() - 1; }
+  std::string_view Field(size_t row, size_t column) const { return csv.fields[csv.Begin(row + 1) + column]; }
   // Set when the last line was cut short (a crash mid-write): that line is
   // left out and this says so, naming the file and line.
   std::optional<FatalError> cut_line;
@@ -97,9 +120,7 @@ struct Journal {
 // Reads an RFC 4180 journal. Throws FatalError naming the file and line for
 // a column name that is not lower-case letters, digits and "_", and for a
 // line whose field count differs from the header's.
-Journal ReadJournal(const std::string& path);
-// Splits CSV text into records of fields (quotes, doubled quotes, CR LF).
-std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name);
+std::unique_ptr<Journal> ReadJournal(const std::string& path);
 
 // The flat fields of a session file ("end": "normal", ...), values as text;
 // null is empty. Throws FatalError for a file that is not a flat object.

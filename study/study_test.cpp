@@ -65,9 +65,11 @@ TEST(StudyJournal, AJournalIsRefusedForABadHeaderOrARowOfTheWrongWidth) {
     SCOPED_TRACE(c.text);
     const std::string path = TempFile("journal.csv", c.text);
     if (*c.error == '\0') {
-      const Journal journal = ReadJournal(path);
-      EXPECT_EQ(journal.rows, (std::vector<Row>{{"1", "300"}}));
-      EXPECT_FALSE(journal.cut_line);
+      const std::unique_ptr<Journal> journal = ReadJournal(path);
+      ASSERT_EQ(journal->Rows(), 1u);
+      EXPECT_EQ(journal->Field(0, 0), "1");
+      EXPECT_EQ(journal->Field(0, 1), "300");
+      EXPECT_FALSE(journal->cut_line);
     } else {
       try {
         ReadJournal(path);
