@@ -167,6 +167,23 @@ TEST_F(Scoring, NormTableFollowsTheBandsAndTheCptRule) {
   EXPECT_EQ(sample.education_label, 0);
 }
 
+// A norms file cut short (a copy that stopped, a disk that filled): the
+// tasks it holds in full have norms, the rest none at all.
+TEST_F(Scoring, ANormsFileThatStopsShortHasNoNormsForWhatItLacks) {
+  const std::string whole = ThreeTaskNorms().Bytes();
+  // Into task 3's records, and not on a record's edge.
+  const std::string cut = whole.substr(0, (2 * 205 + 100) * 12 + 5);
+  EXPECT_TRUE(HasNorm(LoadNormTable(WriteNorms(ThreeTaskNorms()), "34", "16", false), 3, kMeanRt));
+  const std::string path = (dir_ / "CUT.BIN").string();
+  std::ofstream(path, std::ios::binary) << cut;
+  const NormTable short_norms = LoadNormTable(path, "34", "16", false);
+  EXPECT_EQ(short_norms.tasks_in_file, 2);
+  EXPECT_TRUE(HasNorm(short_norms, 1, kMeanRt));
+  EXPECT_FALSE(HasNorm(short_norms, 3, kMeanRt));
+  EXPECT_FALSE(HasNorm(short_norms, 11, kTruePositives));
+  EXPECT_FALSE(HasNorm(short_norms, 31, kMeanRt));  // outside the table
+}
+
 TEST_F(Scoring, GroupNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"NORM95 MALES", "NORM95/3"}, {"ABCDEFGHIJKL", "/3"}, {" LEADING", "/3"}, {"X Y", "X/3"}};
