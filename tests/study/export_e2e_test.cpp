@@ -90,6 +90,87 @@ std::string WithoutStars(std::string text) {
   return text;
 }
 
+// The graph's cell of a T-score: "--" where the export has none.
+std::string GraphCell(const std::string& t_score) { return t_score.empty() ? "--" : t_score; }
+
+// Runs review on one examination and checks that every z, percentile,
+// star, raw value and T-score its pages print is the export's. Returns how
+// many rows were compared.
+int ExpectReviewShows(const CsvTable& scores, const std::string& id, const std::string& folder,
+                      const std::string& results, std::map<std::string, std::string> files = {}) {
+  int compared = 0;
+  RunOptions review;
+  review.program = "review";
+  review.fixture = folder;
+  // Named in the battery folder, where every version of review finds it.
+  review.args = {id + "-1.DAT"};
+  review.files = files;
+  review.files[id + "-1.DAT"] = results;
+  review.keys = "read key d\nread key Esc\n";
+  review.env = {{"VELKOR_EXEC", "none"}};
+  RunResult reviewed = RunProgram(review);
+  EXPECT_EQ(reviewed.status, 0) << reviewed.err;
+  const std::string report = reviewed.File("review.txt");
+
+  // Page 3: mean RT, its stars, z and percentile; the range's stars.
+  for (const auto& [block, text] : TableRows(Page(report, 3))) {
+    auto m = MeasuresOf(scores, id, block);
+    SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
+    EXPECT_EQ(m.count("mean_rt"), 1u);
+    const std::vector<std::string> words = Words(WithoutStars(text));
+    const auto z = std::find_if(words.begin(), words.end(), IsZ);
+    if (z != words.end()) {
+      EXPECT_EQ(std::to_string(std::lround(std::stod(m["mean_rt"]["raw"]))), *(z - 1));
+    }
+    const std::string& range_stars = m["rt_range"]["stars"];
+    const std::string& mean_stars = m["mean_rt"]["stars"];
+    EXPECT_EQ(StarsIn(text), range_stars + (range_stars.empty() || mean_stars.empty() ? "" : " ") + mean_stars);
+    EXPECT_EQ(ZsAndPercentiles(text), Shown({m["mean_rt"]["z"], m["mean_rt"]["percentile"]}));
+    ++compared;
+  }
+  // Page 5: true and false positives; page 6: A'.
+  for (const auto& [block, text] : TableRows(Page(report, 5))) {
+    auto m = MeasuresOf(scores, id, block);
+    SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
+    EXPECT_EQ(ZsAndPercentiles(text),
+              Shown({m["true_positives"]["z"], m["true_positives"]["percentile"], m["false_positives"]["z"],
+                     m["false_positives"]["percentile"]}));
+    EXPECT_EQ(std::to_string(std::stoi(text)), m["true_positives"]["raw"]);
+    ++compared;
+  }
+  for (const auto& [block, text] : TableRows(Page(report, 6))) {
+    auto m = MeasuresOf(scores, id, block);
+    SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
+    // The score first, then z and percentile.
+    const std::string score = Words(WithoutStars(text))[0];
+    EXPECT_NEAR(std::stod(score), std::stod(m["a_prime"]["raw"]), 0.005);
+    EXPECT_EQ(ZsAndPercentiles(text.substr(text.find(score) + score.size())),
+              Shown({m["a_prime"]["z"], m["a_prime"]["percentile"]}));
+    EXPECT_EQ(StarsIn(text), m["a_prime"]["stars"]);
+    ++compared;
+  }
+  // Page 2: the T-scores of the graph, block by block.
+  std::vector<std::string> rt_t, tp_t;
+  for (const std::string& line : Page(report, 2)) {
+    if (line.rfind("   RT(", 0) == 0) rt_t = Words(line.substr(8));
+    if (line.rfind("   TP(", 0) == 0) tp_t = Words(line.substr(8));
+  }
+  std::vector<std::string> want_rt, want_tp;
+  for (int block = 1;; ++block) {
+    auto m = MeasuresOf(scores, id, block);
+    if (m.empty()) break;
+    if (m.count("mean_rt") && m["mean_rt"]["task"] != "11") {
+      want_rt.push_back(GraphCell(m["mean_rt"]["t_score"]));
+    }
+    if (m.count("true_positives")) want_tp.push_back(GraphCell(m["true_positives"]["t_score"]));
+  }
+  want_rt.push_back("T-Scores");
+  want_tp.push_back("T-Scores");
+  EXPECT_EQ(rt_t, want_rt);
+  EXPECT_EQ(tp_t, want_tp);
+  return compared;
+}
+
 TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   // A slow subject on the standard battery, and one who misses half the
   // targets and answers a third of the distractors on the mini battery:
@@ -124,76 +205,8 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   EXPECT_EQ(exams[1].at("verdict"), "not judged");  // three tasks are too few
 
   int compared = 0;
-  for (const std::string id : {"00201", "00202"}) {
-    RunOptions review;
-    review.program = "review";
-    review.fixture = second.dir;
-    // Named in the battery folder, where every version of review finds it.
-    review.args = {id + "-1.DAT"};
-    review.files = {{id + "-1.DAT", second.File("DATA/" + id + "-1.DAT")}};
-    review.keys = "read key d\nread key Esc\n";
-    review.env = {{"VELKOR_EXEC", "none"}};
-    RunResult reviewed = RunProgram(review);
-    ASSERT_EQ(reviewed.status, 0) << reviewed.err;
-    const std::string report = reviewed.File("review.txt");
-
-    // Page 3: mean RT, its stars, z and percentile; the range's stars.
-    for (const auto& [block, text] : TableRows(Page(report, 3))) {
-      auto m = MeasuresOf(scores, id, block);
-      SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
-      ASSERT_EQ(m.count("mean_rt"), 1u);
-      const std::vector<std::string> words = Words(WithoutStars(text));
-      const auto z = std::find_if(words.begin(), words.end(), IsZ);
-      if (z != words.end()) {
-        EXPECT_EQ(std::to_string(std::lround(std::stod(m["mean_rt"]["raw"]))), *(z - 1));
-      }
-      const std::string& range_stars = m["rt_range"]["stars"];
-      const std::string& mean_stars = m["mean_rt"]["stars"];
-      EXPECT_EQ(StarsIn(text), range_stars + (range_stars.empty() || mean_stars.empty() ? "" : " ") + mean_stars);
-      EXPECT_EQ(ZsAndPercentiles(text), Shown({m["mean_rt"]["z"], m["mean_rt"]["percentile"]}));
-      ++compared;
-    }
-    // Page 5: true and false positives; page 6: A'.
-    for (const auto& [block, text] : TableRows(Page(report, 5))) {
-      auto m = MeasuresOf(scores, id, block);
-      SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
-      EXPECT_EQ(ZsAndPercentiles(text),
-                Shown({m["true_positives"]["z"], m["true_positives"]["percentile"], m["false_positives"]["z"],
-                       m["false_positives"]["percentile"]}));
-      EXPECT_EQ(std::to_string(std::stoi(text)), m["true_positives"]["raw"]);
-      ++compared;
-    }
-    for (const auto& [block, text] : TableRows(Page(report, 6))) {
-      auto m = MeasuresOf(scores, id, block);
-      SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
-      // The score first, then z and percentile.
-      const std::string score = Words(WithoutStars(text))[0];
-      EXPECT_NEAR(std::stod(score), std::stod(m["a_prime"]["raw"]), 0.005);
-      EXPECT_EQ(ZsAndPercentiles(text.substr(text.find(score) + score.size())),
-                Shown({m["a_prime"]["z"], m["a_prime"]["percentile"]}));
-      EXPECT_EQ(StarsIn(text), m["a_prime"]["stars"]);
-      ++compared;
-    }
-    // Page 2: the T-scores of the graph, block by block.
-    std::vector<std::string> rt_t, tp_t;
-    for (const std::string& line : Page(report, 2)) {
-      if (line.rfind("   RT(", 0) == 0) rt_t = Words(line.substr(8));
-      if (line.rfind("   TP(", 0) == 0) tp_t = Words(line.substr(8));
-    }
-    std::vector<std::string> want_rt, want_tp;
-    for (int block = 1;; ++block) {
-      auto m = MeasuresOf(scores, id, block);
-      if (m.empty()) break;
-      if (m.count("mean_rt") && m["mean_rt"]["task"] != "11") {
-        want_rt.push_back(m["mean_rt"]["t_score"]);
-      }
-      if (m.count("true_positives")) want_tp.push_back(m["true_positives"]["t_score"]);
-    }
-    want_rt.push_back("T-Scores");
-    want_tp.push_back("T-Scores");
-    EXPECT_EQ(rt_t, want_rt);
-    EXPECT_EQ(tp_t, want_tp);
-  }
+  for (const std::string id : {"00201", "00202"})
+    compared += ExpectReviewShows(scores, id, second.dir, second.File("DATA/" + id + "-1.DAT"));
   EXPECT_GE(compared, 20);
   // The slow subject is marked somewhere, or the comparison proved little.
   EXPECT_NE(exported.File("scores.csv").find(",***,"), std::string::npos);
@@ -206,6 +219,19 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   EXPECT_EQ(trials.size(), journal_rows);
   EXPECT_EQ(trials.front().at("id"), "00201");
   EXPECT_EQ(trials.back().at("id"), "00202");
+
+  // Norms cut short after task 3: form discrimination has none, and is
+  // shown and exported as not scored.
+  const std::string norms = second.File("norms.nrm").substr(0, ((3 - 1) * 205 + 183) * 12);
+  RunResult cut = Export(second.dir, {"export", "--out", "."}, {{"norms.nrm", norms}});
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  const CsvTable cut_scores = CsvRows(cut.File("scores.csv"));
+  auto form = MeasuresOf(cut_scores, "00202", 3);
+  EXPECT_EQ(form["mean_rt"]["task"], "9");
+  EXPECT_EQ(form["mean_rt"]["status"], "no norms");
+  EXPECT_EQ(form["mean_rt"]["z"], "");
+  EXPECT_EQ(MeasuresOf(cut_scores, "00202", 2)["mean_rt"]["status"], "scored");
+  EXPECT_GE(ExpectReviewShows(cut_scores, "00202", second.dir, second.File("DATA/00202-1.DAT"), {{"norms.nrm", norms}}), 3);
 }
 
 // Rows of a query, each as its fields joined by "|".
