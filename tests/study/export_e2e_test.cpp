@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "tests/study/study_support.hpp"
 #include "tests/support/small_disk.hpp"
@@ -46,13 +45,14 @@ std::vector<std::string> Page(const std::string& report, int page) {
   return TextLines(report.substr(start, report.find('\f', start) - start));
 }
 
-// The rows of a table page, by block position: the text after the label.
+// The rows of a table page, by block position: the text after the label
+// (columns 1-2 the position, 4-32 the label).
 std::map<int, std::string> TableRows(const std::vector<std::string>& page) {
   std::map<int, std::string> rows;
-  static const std::regex kRow(R"(^([ \d]\d) .{29}(.*)$)");
-  std::smatch match;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (const std::string& line : page)
-    if (std::regex_match(line, match, kRow)) rows[std::stoi(match[1])] = match[2];
+    if (line.size() > 32 && (line[0] == ' ' || digit(line[0])) && digit(line[1]) && line[2] == ' ')
+      rows[std::stoi(line.substr(0, 2))] = line.substr(32);
   return rows;
 }
 
@@ -62,7 +62,15 @@ std::vector<std::string> Words(const std::string& text) {
   for (std::string word; in >> word;) words.push_back(word);
   return words;
 }
-bool IsZ(const std::string& word) { return std::regex_match(word, std::regex(R"(-?\d+\.\d\d)")); }
+// "-1.25", "0.24": a z as the pages print it.
+bool IsZ(const std::string& word) {
+  const size_t point = word.find('.');
+  const size_t first = word[0] == '-' ? 1 : 0;
+  if (point == std::string::npos || point == first || word.size() != point + 3) return false;
+  for (size_t i = first; i < word.size(); ++i)
+    if (i != point && (word[i] < '0' || word[i] > '9')) return false;
+  return true;
+}
 std::vector<std::string> ZsAndPercentiles(const std::string& text) {
   std::vector<std::string> out;
   for (const std::string& word : Words(text))
@@ -79,10 +87,15 @@ std::vector<std::string> Shown(std::initializer_list<std::string> values) {
 // The runs of stars of a row, and the row without them.
 std::string StarsIn(const std::string& text) {
   std::string stars;
-  std::smatch match;
-  static const std::regex kStars(R"(\*+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kStars); it != std::sregex_iterator(); ++it)
-    stars += (stars.empty() ? "" : " ") + it->str();
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '*') {
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(text.find_first_not_of('*', i), text.size());
+    stars += (stars.empty() ? "" : " ") + text.substr(i, end - i);
+    i = end;
+  }
   return stars;
 }
 std::string WithoutStars(std::string text) {
@@ -136,6 +149,9 @@ int ExpectReviewShows(const CsvTable& scores, const std::string& id, const std::
               Shown({m["true_positives"]["z"], m["true_positives"]["percentile"], m["false_positives"]["z"],
                      m["false_positives"]["percentile"]}));
     EXPECT_EQ(std::to_string(std::stoi(text)), m["true_positives"]["raw"]);
+    const std::string& tp_stars = m["true_positives"]["stars"];
+    const std::string& fp_stars = m["false_positives"]["stars"];
+    EXPECT_EQ(StarsIn(text), tp_stars + (tp_stars.empty() || fp_stars.empty() ? "" : " ") + fp_stars);
     ++compared;
   }
   for (const auto& [block, text] : TableRows(Page(report, 6))) {
@@ -172,9 +188,9 @@ int ExpectReviewShows(const CsvTable& scores, const std::string& id, const std::
 }
 
 TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
-  // A slow subject on the standard battery, and one who misses half the
-  // targets and answers a third of the distractors on the mini battery:
-  // marks and stars on every page.
+  // A slow subject on the standard battery, and a young one who misses a
+  // tenth of the targets on the mini battery: one, two and three stars,
+  // and unmarked scores on every page.
   Examination slow;
   slow.id = "00201";
   slow.battery = "control.rt";
@@ -184,7 +200,7 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   Examination careless;
   careless.id = "00202";
   careless.age = "19";
-  careless.subject = "rt=330,sd=60,hit=0.5,fa=0.35,seed=5";
+  careless.subject = "rt=420,sd=90,hit=0.9,fa=0.05,seed=4";
   // Another day: on the same day the daily state file would bring back the
   // standard battery.
   careless.when = "2026-12-23T09:00:00";
