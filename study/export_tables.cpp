@@ -140,6 +140,12 @@ const TableSchema& ExaminationsTable() {
   return table;
 }
 
+std::vector<std::string> ColumnNames(const TableSchema& table) {
+  std::vector<std::string> names;
+  for (const Column& column : table.columns) names.push_back(column.name);
+  return names;
+}
+
 const TableSchema& ScoresTable() {
   static const TableSchema table{
       "scores",
@@ -281,10 +287,7 @@ std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {
          SqlName(column.name) + " " + SqlType(column.type, dialect);
 }
 
-std::string DeleteExamSql(SqlDialect dialect) {
-  return dialect == SqlDialect::kPostgres ? "DELETE FROM examinations WHERE site = $1 AND id = $2 AND visit = $3"
-                                          : "DELETE FROM examinations WHERE site = ?1 AND id = ?2 AND visit = ?3";
-}
+std::string DeleteExamSql() { return "DELETE FROM examinations WHERE site = $1 AND id = $2 AND visit = $3"; }
 
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
                       int rows) {
@@ -324,11 +327,7 @@ std::string CsvLine(const Row& row) {
   return line;
 }
 
-std::string CsvHeader(const TableSchema& table) {
-  Row names;
-  for (const Column& column : table.columns) names.push_back(column.name);
-  return CsvLine(names);
-}
+std::string CsvHeader(const TableSchema& table) { return CsvLine(ColumnNames(table)); }
 
 CsvFile::CsvFile(std::string path) : path_(std::move(path)), temp_path_(path_ + ".tmp") {
   file_ = files::OutputFile::Open(temp_path_, files::OutputFile::Mode::Replace);

@@ -28,6 +28,7 @@ struct TableSchema {
 };
 
 const TableSchema& ExaminationsTable();
+std::vector<std::string> ColumnNames(const TableSchema& table);
 const TableSchema& ScoresTable();
 // site, id, visit, journal_line, then the journal columns given (the id and
 // visit columns of a journal are the key already and are left out).
@@ -87,9 +88,9 @@ std::string SqlName(const std::string& name);
 std::vector<std::string> SchemaSql(SqlDialect dialect);
 // ALTER TABLE for a journal column the trials table lacks.
 std::string AddTrialColumnSql(const Column& column, SqlDialect dialect);
-// DELETE of one examination (its scores and trials go with it) and INSERT
-// into a table by column names, with $1.. / ?1.. parameters.
-std::string DeleteExamSql(SqlDialect dialect);
+// DELETE of one examination from the server (its scores and trials go with
+// it) and INSERT into a table by column names, with $1.. / ?1.. parameters.
+std::string DeleteExamSql();
 // `rows` rows of values in one statement.
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
                       int rows = 1);

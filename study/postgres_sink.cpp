@@ -13,12 +13,6 @@ namespace {
 
 constexpr SqlDialect kDialect = SqlDialect::kPostgres;
 
-std::vector<std::string> Names(const TableSchema& table) {
-  std::vector<std::string> names;
-  for (const Column& column : table.columns) names.push_back(column.name);
-  return names;
-}
-
 // The server's first line of a message; the connection text itself is never
 // shown, as it may hold a password.
 std::string FirstLine(const char* message) {
@@ -51,9 +45,9 @@ class PostgresSink : public TableSink {
   void Write(const ExamTables& tables) override {
     Exec("BEGIN");
     try {
-      Run(DeleteExamSql(kDialect), {tables.site, tables.id, tables.visit});
-      Run(InsertSql("examinations", Names(ExaminationsTable()), kDialect), tables.examination);
-      const std::string scores = InsertSql("scores", Names(ScoresTable()), kDialect);
+      Run(DeleteExamSql(), {tables.site, tables.id, tables.visit});
+      Run(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect), tables.examination);
+      const std::string scores = InsertSql("scores", ColumnNames(ScoresTable()), kDialect);
       for (const Row& row : tables.scores) Run(scores, row);
       std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());

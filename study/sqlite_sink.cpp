@@ -18,12 +18,6 @@ namespace {
 constexpr SqlDialect kDialect = SqlDialect::kSqlite;
 constexpr int kBatchRows = 16;
 
-std::vector<std::string> Names(const TableSchema& table) {
-  std::vector<std::string> names;
-  for (const Column& column : table.columns) names.push_back(column.name);
-  return names;
-}
-
 std::vector<ColumnType> Types(const TableSchema& table) {
   std::vector<ColumnType> types;
   for (const Column& column : table.columns) types.push_back(column.type);
@@ -71,9 +65,9 @@ class SqliteSink : public TableSink {
       for (const char* table : {"trials", "scores", "examinations"})
         Run(Prepare(std::string("DELETE FROM ") + table + " WHERE site = ?1 AND id = ?2 AND visit = ?3"), key,
             key_types);
-      Run(Prepare(InsertSql("examinations", Names(ExaminationsTable()), kDialect)), tables.examination,
+      Run(Prepare(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect)), tables.examination,
           Types(ExaminationsTable()));
-      sqlite3_stmt* scores = Prepare(InsertSql("scores", Names(ScoresTable()), kDialect));
+      sqlite3_stmt* scores = Prepare(InsertSql("scores", ColumnNames(ScoresTable()), kDialect));
       const std::vector<ColumnType> score_types = Types(ScoresTable());
       for (const Row& row : tables.scores) Run(scores, row, score_types);
       std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};

@@ -25,17 +25,11 @@ std::string TempFile(const std::string& name, const std::string& bytes) {
   return path.string();
 }
 
-std::vector<std::string> Names(const TableSchema& table) {
-  std::vector<std::string> names;
-  for (const Column& column : table.columns) names.push_back(column.name);
-  return names;
-}
-
 TEST(StudyCodebook, DescribesEveryColumnOfEveryTableAndNothingElse) {
-  testing::ExpectNamesDescribed("examinations.csv", Names(ExaminationsTable()));
-  testing::ExpectNamesDescribed("scores.csv", Names(ScoresTable()));
-  testing::ExpectNamesDescribed("trials.csv", Names(TrialsTable({})));
-  testing::ExpectNamesDescribed("changes.csv", Names(ChangesTable()));
+  testing::ExpectNamesDescribed("examinations.csv", ColumnNames(ExaminationsTable()));
+  testing::ExpectNamesDescribed("scores.csv", ColumnNames(ScoresTable()));
+  testing::ExpectNamesDescribed("trials.csv", ColumnNames(TrialsTable({})));
+  testing::ExpectNamesDescribed("changes.csv", ColumnNames(ChangesTable()));
   testing::ExpectNamesDescribed("Test-retest file", RetestColumns());
 }
 
