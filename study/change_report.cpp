@@ -1,0 +1,456 @@
+#include "study/change_report.hpp"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <csetjmp>
+#include <set>
+
+#include "common/errors.hpp"
+#include "common/text_fields.hpp"
+#include "platform/files.hpp"
+#include "review/scoring/labels.hpp"
+#include "review/scoring/startup.hpp"
+
+namespace velkor::study {
+namespace {
+
+constexpr ColumnType kText = ColumnType::kText, kInteger = ColumnType::kInteger, kReal = ColumnType::kReal;
+
+const char* MeasureLabel(int measure) {
+  static const char* const kLabels[] = {"", "RT range (ms)", "Mean RT (ms)", "True positives", "False positives",
+                                        "A'"};
+  return measure >= 1 && measure <= 5 ? kLabels[measure] : "";
+}
+const char* MeasureName(int measure) {
+  static const char* const kNames[] = {"", "rt_range", "mean_rt", "true_positives", "false_positives",
+                                       "a_prime"};
+  return measure >= 1 && measure <= 5 ? kNames[measure] : "";
+}
+// Range, mean RT and false positives are worse when larger.
+bool LargerIsWorse(int measure) { return measure == 1 || measure == 2 || measure == 4; }
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+std::string Signed(float value) {
+  const double rounded = std::nearbyint(value);
+  return Format("%+.0f", rounded == 0 ? 0.0 : rounded);
+}
+std::string Rci(double value) {
+  std::string text = Format("%.2f", value);
+  if (text == "-0.00") text = "0.00";
+  return text;
+}
+
+// Strict number of a retest.csv field.
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// A block a visit gave for each task: the last one, as the screening
+// scores take it. Custom tasks have no norms by design and are left out.
+struct TaskScores {
+  std::string status;
+  std::map<int, const MeasureScore*> measures;
+};
+std::map<int, TaskScores> TasksOf(const ScoredExam& exam) {
+  std::map<int, TaskScores> tasks;
+  std::map<int, int> last_block;
+  for (const MeasureScore& s : exam.scores) {
+    if (s.custom_task != 0) continue;
+    if (last_block[s.task] != s.block) {
+      tasks[s.task] = TaskScores{s.status, {}};
+      last_block[s.task] = s.block;
+    }
+    tasks[s.task].measures[s.measure] = &s;
+  }
+  return tasks;
+}
+
+// A raw value means something when the task was run and not refused.
+bool RawUsable(const MeasureScore& s) { return s.status == "scored" || s.status == "no norms"; }
+
+std::string IsoToShown(const std::string& iso) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (iso.size() != 10) return iso;
+  const int month = std::atoi(iso.substr(5, 2).c_str());
+  if (month < 1 || month > 12) return iso;
+  return iso.substr(8, 2) + " " + kMonths[month - 1] + " " + iso.substr(0, 4);
+}
+
+}  // namespace
+
+const std::vector<std::string>& RetestColumns() {
+  static const std::vector<std::string> kColumns = {"task", "measure", "r", "practice_effect", "sd"};
+  return kColumns;
+}
+
+const RetestFigure* RetestTable::Find(int task, int measure) const {
+  const auto found = figures.find({task, measure});
+  return found == figures.end() ? nullptr : &found->second;
+}
+
+std::optional<RetestTable> LoadRetestTable(const std::string& path) {
+  const std::optional<std::string> bytes = files::ReadBytes(path);
+  if (!bytes) return std::nullopt;
+  RetestTable table;
+  // Comment lines go; the line numbers of the others are kept for messages.
+  std::vector<std::pair<int, std::string>> lines;
+  TextFieldReader reader(*bytes, path);
+  while (!reader.AtEnd()) {
+    const int number = reader.LineNumber();
+    const std::string line = reader.ReadLine();
+    if (line.rfind("#", 0) == 0) {
+      const std::string tag = "# label:";
+      if (line.rfind(tag, 0) == 0 && table.label.empty()) {
+        const size_t start = line.find_first_not_of(' ', tag.size());
+        table.label = start == std::string::npos ? "" : line.substr(start);
+      }
+      continue;
+    }
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    lines.emplace_back(number, line);
+  }
+  auto where = [&](int line) { return path + ", line " + std::to_string(line); };
+  if (lines.empty()) throw FatalError("No header line", path);
+  const std::vector<Row> header = ParseCsv(lines.front().second, path);
+  const std::vector<std::string>& wanted = RetestColumns();
+  std::array<int, 5> at{};
+  for (size_t w = 0; w < wanted.size(); ++w) {
+    const Row& names = header.front();
+    const auto found = std::find(names.begin(), names.end(), wanted[w]);
+    if (found == names.end()) throw FatalError("No column " + wanted[w], where(lines.front().first));
+    at[w] = static_cast<int>(found - names.begin());
+  }
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<Row> records = ParseCsv(lines[i].second, path);
+    const Row& fields = records.front();
+    std::array<double, 5> values{};
+    for (size_t w = 0; w < wanted.size(); ++w) {
+      if (at[w] >= static_cast<int>(fields.size()) || !ParseNumber(fields[at[w]], values[w]))
+        throw FatalError("No number for " + wanted[w], where(lines[i].first));
+    }
+    const int task = static_cast<int>(values[0]), measure = static_cast<int>(values[1]);
+    if (task != values[0] || task < 1 || task > review::kMaxTaskNumber || measure != values[1] || measure < 1 ||
+        measure > review::kMeasures)
+      throw FatalError("No such task and measure", where(lines[i].first));
+    if (values[2] < -1 || values[2] > 1 || values[4] <= 0)
+      throw FatalError("r must lie in -1..1 and sd be above 0", where(lines[i].first));
+    if (!table.figures.emplace(std::make_pair(task, measure), RetestFigure{values[2], values[3], values[4]}).second)
+      throw FatalError("Task and measure given twice", where(lines[i].first));
+  }
+  return table;
+}
+
+std::optional<double> ReliableChangeIndex(double x1, double x2, const RetestFigure& figure) {
+  const double se_diff = figure.sd * std::sqrt(2 * (1 - figure.r));
+  if (!(se_diff > 0)) return std::nullopt;
+  return (x2 - x1 - figure.practice_effect) / se_diff;
+}
+
+std::vector<ChangeRow> ComputeChanges(std::vector<ScoredExam> visits, const RetestTable* retest) {
+  std::stable_sort(visits.begin(), visits.end(), [](const ScoredExam& a, const ScoredExam& b) {
+    const double va = NumberFromText(a.visit), vb = NumberFromText(b.visit);
+    return va != vb ? va < vb : a.date < b.date;
+  });
+  std::vector<std::map<int, TaskScores>> tasks;
+  std::set<std::pair<int, int>> measures;
+  for (const ScoredExam& visit : visits) {
+    tasks.push_back(TasksOf(visit));
+    for (const auto& [task, scores] : tasks.back())
+      for (const auto& [measure, score] : scores.measures) measures.insert({task, measure});
+  }
+
+  std::vector<ChangeRow> rows;
+  for (const auto& [task, measure] : measures) {
+    std::optional<float> first_t, previous_t;
+    std::optional<float> previous_raw;
+    for (size_t v = 0; v < visits.size(); ++v) {
+      ChangeRow row;
+      row.site = visits[v].site;
+      row.id = visits[v].id;
+      row.visit = visits[v].visit;
+      row.visit_order = static_cast<int>(v) + 1;
+      row.date = visits[v].date;
+      row.task = task;
+      row.measure = measure;
+      const auto found = tasks[v].find(task);
+      const MeasureScore* s = nullptr;
+      if (found != tasks[v].end()) {
+        const auto m = found->second.measures.find(measure);
+        if (m != found->second.measures.end()) s = m->second;
+      }
+      row.given = s != nullptr;
+      if (s) {
+        row.scored = s->scored;
+        row.raw = s->raw;
+        row.raw_text = s->raw_text;
+        row.t_score = s->t_score;
+        if (s->scored) {
+          if (first_t) row.from_first = s->t_score - *first_t;
+          if (previous_t) row.from_previous = s->t_score - *previous_t;
+          if (!first_t) first_t = s->t_score;
+          previous_t = s->t_score;
+        }
+        if (RawUsable(*s)) {
+          const RetestFigure* figure = retest ? retest->Find(task, measure) : nullptr;
+          if (previous_raw && figure) {
+            row.rci = ReliableChangeIndex(*previous_raw, s->raw, *figure);
+            if (row.rci && std::fabs(*row.rci) > kReliableChange) {
+              const bool worse = LargerIsWorse(measure) ? *row.rci > 0 : *row.rci < 0;
+              row.judgement = worse ? "reliably worse" : "reliably better";
+            }
+          }
+          previous_raw = s->raw;
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+const TableSchema& ChangesTable() {
+  static const TableSchema table{
+      "changes",
+      {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"task", kInteger}, {"measure", kInteger},
+       {"visit_order", kInteger}, {"date", kText}, {"task_name", kText}, {"measure_name", kText},
+       {"given", kInteger}, {"raw", kReal}, {"t_score", kInteger}, {"change_from_first", kInteger},
+       {"change_from_previous", kInteger}, {"rci", kReal}, {"judgement", kText}},
+      5};
+  return table;
+}
+
+Row ChangeTableRow(const ChangeRow& c) {
+  auto optional_t = [](const std::optional<float>& value) { return value ? Signed(*value) : std::string(); };
+  return {c.site,
+          c.id,
+          c.visit,
+          std::to_string(c.task),
+          std::to_string(c.measure),
+          std::to_string(c.visit_order),
+          c.date,
+          review::TaskName(c.task),
+          MeasureName(c.measure),
+          c.given ? "1" : "0",
+          c.given ? c.raw_text : std::string(),
+          c.scored ? Format("%.0f", c.t_score) : std::string(),
+          optional_t(c.from_first),
+          optional_t(c.from_previous),
+          c.rci ? Rci(*c.rci) : std::string(),
+          c.judgement};
+}
+
+std::string ChangeText(const std::string& id, const std::vector<ScoredExam>& visits,
+                       const std::vector<ChangeRow>& changes, const RetestTable* retest) {
+  std::string text = "Change between visits of ID " + id + "\n\n";
+  std::vector<const ScoredExam*> ordered;
+  for (const ScoredExam& visit : visits) ordered.push_back(&visit);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const ScoredExam* a, const ScoredExam* b) {
+    const double va = NumberFromText(a->visit), vb = NumberFromText(b->visit);
+    return va != vb ? va < vb : a->date < b->date;
+  });
+  for (const ScoredExam* visit : ordered)
+    text += "  Visit " + visit->visit + ": " + IsoToShown(visit->date) + "  (" + visit->results_file + ")\n";
+  text += "\n";
+  if (ordered.size() == 1) text += "Only one visit: there is no change to show yet.\n";
+  if (retest) {
+    text += "RCI: reliable change index against the previous visit, corrected for practice;\n"
+            "beyond +/-1.645 (90 %) the change is reliable.\n";
+    text += "Test-retest figures: " + (retest->label.empty() ? std::string("retest.csv") : retest->label) + "\n";
+  } else {
+    text += "No reliable-change figures are installed (retest.csv): changes only.\n";
+  }
+  text += "\nTask  Measure            Visit      Raw    T  From first  From prev     RCI\n";
+  text += "----  ---------------    -----  -------  ---  ----------  ---------  ------\n";
+  int shown_task = -1, shown_measure = -1;
+  for (const ChangeRow& c : changes) {
+    if (c.task != shown_task) {
+      text += Format("%4.0f  ", c.task) + review::TaskName(c.task) + "\n";
+      shown_task = c.task;
+      shown_measure = -1;
+    }
+    std::string line = "      ";
+    char label[32];
+    std::snprintf(label, sizeof label, "%-18s", c.measure != shown_measure ? MeasureLabel(c.measure) : "");
+    shown_measure = c.measure;
+    line += label;
+    char visit[16];
+    std::snprintf(visit, sizeof visit, " %5s", c.visit.c_str());
+    line += visit;
+    if (!c.given) {
+      text += line + "  (task not given)\n";
+      continue;
+    }
+    char rest[128];
+    std::snprintf(rest, sizeof rest, "  %7s  %3s  %10s  %9s  %6s", c.raw_text.c_str(),
+                  c.scored ? Format("%.0f", c.t_score).c_str() : "-",
+                  c.from_first ? Signed(*c.from_first).c_str() : "",
+                  c.from_previous ? Signed(*c.from_previous).c_str() : "", c.rci ? Rci(*c.rci).c_str() : "");
+    line += rest;
+    if (!c.judgement.empty()) line += "  " + c.judgement;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+namespace {
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+constexpr Rgb kWhite = {255, 255, 255}, kBlack = {0, 0, 0}, kGrid = {210, 210, 210},
+              kBand = {222, 240, 222}, kMean = {120, 120, 120};
+constexpr std::array<Rgb, 6> kVisitColours = {
+    {{31, 58, 147}, {214, 120, 40}, {60, 150, 60}, {170, 40, 40}, {120, 80, 160}, {40, 150, 160}}};
+
+// 3 x 5 digits for the task numbers and the scale.
+constexpr std::array<std::array<uint8_t, 5>, 10> kDigits = {{{7, 5, 5, 5, 7},
+                                                             {2, 6, 2, 2, 7},
+                                                             {7, 1, 7, 4, 7},
+                                                             {7, 1, 7, 1, 7},
+                                                             {5, 5, 7, 1, 1},
+                                                             {7, 4, 7, 1, 7},
+                                                             {7, 4, 7, 5, 7},
+                                                             {7, 1, 1, 2, 2},
+                                                             {7, 5, 7, 5, 7},
+                                                             {7, 5, 7, 1, 7}}};
+
+class Canvas {
+ public:
+  Canvas(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height, kWhite) {}
+  void Fill(int x0, int y0, int x1, int y1, Rgb colour) {
+    for (int y = std::max(0, y0); y < std::min(height_, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width_, x1); ++x) pixels_[size_t(y) * width_ + x] = colour;
+  }
+  // Digits scaled by 2, left edge at x.
+  void Number(int x, int y, int value, Rgb colour) {
+    const std::string text = std::to_string(value);
+    for (char c : text) {
+      const auto& rows = kDigits[c - '0'];
+      for (int r = 0; r < 5; ++r)
+        for (int b = 0; b < 3; ++b)
+          if (rows[r] & (4 >> b)) Fill(x + 2 * b, y + 2 * r, x + 2 * b + 2, y + 2 * r + 2, colour);
+      x += 8;
+    }
+  }
+  std::string Png() const {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, info ? &info : nullptr);
+      throw FatalError("Cannot make the picture");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height_; ++y)
+      png_write_row(png, reinterpret_cast<png_const_bytep>(&pixels_[size_t(y) * width_]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+  }
+
+ private:
+  int width_, height_;
+  std::vector<Rgb> pixels_;
+};
+
+}  // namespace
+
+std::string ChangePng(const std::vector<ScoredExam>& visits, const std::vector<ChangeRow>& changes) {
+  // Mean RT per task; recognition memory has none, its true positives stand in.
+  std::vector<int> tasks;
+  for (const ChangeRow& c : changes) {
+    const int wanted = c.task == 11 ? 3 : 2;
+    if (c.measure == wanted && std::find(tasks.begin(), tasks.end(), c.task) == tasks.end()) tasks.push_back(c.task);
+  }
+  const int visit_count = std::max<int>(1, static_cast<int>(visits.size()));
+  constexpr int kLeft = 40, kTop = 20, kBottom = 40, kPixelsPerT = 3, kBar = 8;
+  const int group = visit_count * kBar + 12;
+  const int width = kLeft + group * std::max<int>(1, static_cast<int>(tasks.size())) + 20;
+  const int height = kTop + 100 * kPixelsPerT + kBottom;
+  Canvas canvas(width, height);
+  auto y_of = [&](double t) { return kTop + static_cast<int>(std::lround((100 - t) * kPixelsPerT)); };
+  // The normal band: within 2 SDs of the norm's mean.
+  canvas.Fill(kLeft, y_of(70), width - 20, y_of(30), kBand);
+  for (int t = 10; t <= 90; t += 20) {
+    canvas.Fill(kLeft, y_of(t), width - 20, y_of(t) + 1, t == 50 ? kMean : kGrid);
+    canvas.Number(8, y_of(t) - 5, t, kBlack);
+  }
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    const int x0 = kLeft + static_cast<int>(i) * group + 6;
+    for (const ChangeRow& c : changes) {
+      if (c.task != tasks[i] || c.measure != (c.task == 11 ? 3 : 2) || !c.scored) continue;
+      const int x = x0 + (c.visit_order - 1) * kBar;
+      canvas.Fill(x, y_of(std::min(100.0f, c.t_score)), x + kBar - 1, y_of(0),
+                  kVisitColours[(c.visit_order - 1) % kVisitColours.size()]);
+    }
+    canvas.Number(x0, y_of(0) + 8, tasks[i], kBlack);
+  }
+  canvas.Fill(kLeft, y_of(0), width - 20, y_of(0) + 1, kBlack);
+  canvas.Fill(kLeft, kTop, kLeft + 1, y_of(0), kBlack);
+  return canvas.Png();
+}
+
+int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
+  const review::RtConfigLines config = review::ReadRtConfig();
+  NormsCache norms(config.norms_file_name);
+  const std::string folder = FindDataFolder(options.data);
+  const std::optional<RetestTable> retest = LoadRetestTable(options.retest_file);
+  auto upper = [](std::string text) {
+    for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return text;
+  };
+  const std::string id = upper(options.id);
+  bool skipped = false;
+  std::vector<ScoredExam> visits;
+  for (const ExamFiles& files : ListExaminations(folder)) {
+    const std::string name = upper(files.results.substr(folder.size()));
+    if (name.rfind(id + "-", 0) != 0) continue;
+    try {
+      ScoredExam exam = ScoreExamination(files.results, norms);
+      if (upper(exam.id) == id) visits.push_back(std::move(exam));
+    } catch (const FatalError& error) {
+      skipped = true;
+      const std::string& subject = error.Subject();
+      std::fprintf(errors, "velkor-data: skipped %s: %s\n",
+                   (subject.rfind(files.results, 0) == 0 ? subject : files.results).c_str(), error.Error().c_str());
+    }
+  }
+  if (visits.empty()) throw FatalError("No examination of ID " + options.id, folder);
+
+  const std::vector<ChangeRow> changes = ComputeChanges(visits, retest ? &*retest : nullptr);
+  const std::string text = ChangeText(options.id, visits, changes, retest ? &*retest : nullptr);
+  std::fputs(text.c_str(), out);
+  std::string out_folder = options.out ? files::HostPath(*options.out) : std::string(".");
+  if (out_folder.back() != '/') out_folder += '/';
+  files::WriteFileAtomically(out_folder + "change.txt", text);
+  files::WriteFileAtomically(out_folder + "change.png", ChangePng(visits, changes));
+  CsvFile csv(out_folder + "changes.csv");
+  csv.WriteLine(CsvHeader(ChangesTable()));
+  for (const ChangeRow& change : changes) csv.WriteLine(CsvLine(ChangeTableRow(change)));
+  csv.Commit();
+  return skipped ? 1 : 0;
+}
+
+}  // namespace velkor::study

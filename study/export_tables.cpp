@@ -1,0 +1,471 @@
+#include "study/export_tables.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "common/errors.hpp"
+#include "review/scoring/labels.hpp"
+#include "review/scoring/startup.hpp"
+#include "study/change_report.hpp"
+
+namespace velkor::study {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ColumnType kText = ColumnType::kText, kInteger = ColumnType::kInteger, kReal = ColumnType::kReal;
+
+const char* MeasureName(int measure) {
+  static const char* const kNames[] = {"", "rt_range", "mean_rt", "true_positives", "false_positives",
+                                       "a_prime"};
+  return measure >= 1 && measure <= 5 ? kNames[measure] : "";
+}
+
+std::string Field(const std::map<std::string, std::string>& fields, const std::string& name) {
+  const auto found = fields.find(name);
+  return found == fields.end() ? std::string() : found->second;
+}
+
+// The header of a journal alone, so that the trials table's columns are
+// known before the first row is written.
+std::vector<std::string> JournalHeader(const std::string& path) {
+  // A FIFO would never end; ReadJournal names what is not a regular file.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  std::vector<Row> records = ParseCsv(line, path);
+  return records.empty() ? std::vector<std::string>() : records.front();
+}
+
+class CsvSink : public TableSink {
+ public:
+  explicit CsvSink(std::string folder) : folder_(std::move(folder)) {}
+  void Begin(const std::vector<std::string>& journal_columns) override {
+    trial_columns_ = journal_columns;
+    examinations_.emplace(folder_ + "examinations.csv");
+    scores_.emplace(folder_ + "scores.csv");
+    trials_.emplace(folder_ + "trials.csv");
+    examinations_->WriteLine(CsvHeader(ExaminationsTable()));
+    scores_->WriteLine(CsvHeader(ScoresTable()));
+    trials_->WriteLine(CsvHeader(TrialsTable(journal_columns)));
+  }
+  void Write(const ExamTables& tables) override {
+    examinations_->WriteLine(CsvLine(tables.examination));
+    for (const Row& row : tables.scores) scores_->WriteLine(CsvLine(row));
+    // The journal's own columns, placed by name among the export's.
+    std::vector<int> where;
+    for (const std::string& column : tables.trial_columns) {
+      const auto found = std::find(trial_columns_.begin(), trial_columns_.end(), column);
+      where.push_back(found == trial_columns_.end() ? -1 : static_cast<int>(found - trial_columns_.begin()));
+    }
+    std::vector<std::string_view> in, fields(4 + trial_columns_.size());
+    std::string number, line;
+    for (size_t r = 0; r < tables.TrialCount(); ++r) {
+      tables.TrialRow(r, in, number);
+      std::fill(fields.begin(), fields.end(), std::string_view());
+      std::copy(in.begin(), in.begin() + 4, fields.begin());
+      for (size_t i = 0; i < where.size(); ++i)
+        if (where[i] >= 0) fields[4 + where[i]] = in[4 + i];
+      line.clear();
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        AppendCsvField(line, fields[i]);
+      }
+      trials_->WriteLine(line);
+    }
+  }
+  void Finish() override {
+    examinations_->Commit();
+    scores_->Commit();
+    trials_->Commit();
+  }
+  void AddChanges(const std::vector<Row>& rows) {
+    if (!changes_) {
+      changes_.emplace(folder_ + "changes.csv");
+      changes_->WriteLine(CsvHeader(ChangesTable()));
+    }
+    for (const Row& row : rows) changes_->WriteLine(CsvLine(row));
+  }
+  void FinishChanges() {
+    if (!changes_) AddChanges({});
+    changes_->Commit();
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> trial_columns_;
+  std::optional<CsvFile> examinations_, scores_, trials_, changes_;
+};
+
+// The ID part of a results file's name ("00123" of "00123-2.DAT"): the
+// files of one subject sort next to each other.
+std::string SubjectOfName(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  const size_t dash = name.rfind('-');
+  return dash == std::string::npos ? name : name.substr(0, dash);
+}
+
+void ShowProgress(std::FILE* errors, size_t done, size_t total) {
+  // About 200 updates however long the export, so the terminal keeps up.
+  const size_t step = total / 200 + 1;
+  if (done != total && done % step != 0) return;
+  constexpr int kWidth = 40;
+  const int filled = static_cast<int>(kWidth * done / (total ? total : 1));
+  std::fprintf(errors, "\r[%s%s] %zu/%zu examinations", std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, '.').c_str(), done, total);
+  if (done == total) std::fputc('\n', errors);
+  std::fflush(errors);
+}
+
+}  // namespace
+
+const TableSchema& ExaminationsTable() {
+  static const TableSchema table{
+      "examinations",
+      {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"results_file", kText},
+       {"date", kText}, {"time", kText}, {"started", kText}, {"session_end", kText},
+       {"battery", kText}, {"age", kText}, {"education", kText}, {"gender", kText},
+       {"handedness", kText}, {"race", kText}, {"vision", kText}, {"occupation", kText},
+       {"norm_group", kText}, {"verdict", kText}, {"completed_tasks", kInteger}, {"scored_tasks", kInteger},
+       {"duration_min", kInteger}, {"journal", kInteger}},
+      3};
+  return table;
+}
+
+std::vector<std::string> ColumnNames(const TableSchema& table) {
+  std::vector<std::string> names;
+  for (const Column& column : table.columns) names.push_back(column.name);
+  return names;
+}
+
+const TableSchema& ScoresTable() {
+  static const TableSchema table{
+      "scores",
+      {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"block", kInteger},
+       {"measure", kInteger}, {"task", kInteger}, {"custom_task", kInteger}, {"task_name", kText},
+       {"measure_name", kText}, {"raw", kReal}, {"z", kReal}, {"t_score", kInteger},
+       {"percentile", kInteger}, {"norm_group", kText}, {"stars", kText}, {"outside", kInteger},
+       {"status", kText}, {"reason", kText}},
+      5};
+  return table;
+}
+
+ColumnType JournalColumnType(const std::string& name) {
+  static const std::set<std::string> kWhole = {"task",   "practice", "block", "trial", "stimulus",
+                                               "target", "interference", "place", "practice_attempt",
+                                               "picture", "anticipation"};
+  if (kWhole.count(name)) return kInteger;
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, "_ms") == 0) return kReal;
+  return kText;
+}
+
+TableSchema TrialsTable(const std::vector<std::string>& journal_columns) {
+  TableSchema table{"trials", {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"journal_line", kInteger}}, 4};
+  for (const std::string& name : journal_columns) {
+    if (name == "id" || name == "visit") continue;
+    table.columns.push_back({name, JournalColumnType(name)});
+  }
+  return table;
+}
+
+ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, std::string>& session,
+                          bool has_journal) {
+  ExamTables tables;
+  tables.site = exam.site;
+  tables.id = exam.id;
+  tables.visit = exam.visit;
+  tables.examination = {exam.site,       exam.id,         exam.visit,      exam.results_file,
+                        exam.date,       exam.time,       Field(session, "started"),
+                        Field(session, "end"),            exam.battery,    exam.age,
+                        exam.education,  exam.gender,     exam.handedness, exam.race,
+                        exam.vision,     exam.occupation, exam.norm_group, exam.verdict,
+                        std::to_string(exam.completed_tasks),              std::to_string(exam.scored_tasks),
+                        exam.duration_min,
+                        has_journal ? "1" : "0"};
+  for (const MeasureScore& s : exam.scores) {
+    tables.scores.push_back({exam.site, exam.id, exam.visit, std::to_string(s.block),
+                             std::to_string(s.measure), std::to_string(s.task),
+                             s.custom_task ? std::to_string(s.custom_task) : std::string(),
+                             review::TaskName(s.task), MeasureName(s.measure), s.raw_text, s.z_text,
+                             s.t_text, s.percentile_text, s.scored ? exam.norm_group : std::string(),
+                             s.stars, s.scored ? (s.outside ? "1" : "0") : std::string(), s.status,
+                             s.reason});
+  }
+  return tables;
+}
+
+void AddJournal(ExamTables& tables, std::shared_ptr<const Journal> journal, const std::string& journal_path) {
+  std::vector<size_t> kept;
+  int id_column = -1, visit_column = -1;
+  for (size_t i = 0; i < journal->columns.size(); ++i) {
+    if (journal->columns[i] == "id") {
+      id_column = static_cast<int>(i);
+    } else if (journal->columns[i] == "visit") {
+      visit_column = static_cast<int>(i);
+    } else {
+      kept.push_back(i);
+    }
+  }
+  for (size_t r = 0; r < journal->Rows(); ++r) {
+    const std::string_view id = id_column >= 0 ? journal->Field(r, id_column) : std::string_view(tables.id);
+    const std::string_view visit =
+        visit_column >= 0 ? journal->Field(r, visit_column) : std::string_view(tables.visit);
+    if (id != tables.id || visit != tables.visit) {
+      throw FatalError("The journal names another examination (ID " + std::string(id) + ", visit " +
+                           std::string(visit) + ")",
+                       journal_path + ", line " + std::to_string(r + 2));
+    }
+  }
+  tables.trial_columns.clear();
+  for (size_t i : kept) tables.trial_columns.push_back(journal->columns[i]);
+  tables.kept = std::move(kept);
+  tables.journal = std::move(journal);
+}
+
+void ExamTables::TrialRow(size_t row, std::vector<std::string_view>& out, std::string& line_number) const {
+  line_number = std::to_string(row + 2);
+  out.assign({site, id, visit, line_number});
+  for (size_t column : kept) out.push_back(journal->Field(row, column));
+}
+
+std::string SqlName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+namespace {
+
+std::string SqlType(ColumnType type, SqlDialect dialect) {
+  switch (type) {
+    case ColumnType::kInteger: return "INTEGER";
+    case ColumnType::kReal: return dialect == SqlDialect::kPostgres ? "DOUBLE PRECISION" : "REAL";
+    case ColumnType::kText: break;
+  }
+  return "TEXT";
+}
+
+// The primary key leads with id and visit (then site and the table's own
+// key columns), so it is also the index that finds a subject's visits.
+std::string CreateTableSql(const TableSchema& table, SqlDialect dialect, bool references_exam) {
+  std::string sql = "CREATE TABLE IF NOT EXISTS " + SqlName(table.name) + " (";
+  std::string key = "id, visit, site";
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    const Column& column = table.columns[i];
+    sql += SqlName(column.name) + " " + SqlType(column.type, dialect);
+    if (static_cast<int>(i) < table.key_columns) sql += " NOT NULL";
+    if (i >= 3 && static_cast<int>(i) < table.key_columns) key += ", " + SqlName(column.name);
+    sql += ", ";
+  }
+  sql += "PRIMARY KEY (" + key + ")";
+  if (references_exam)
+    sql += ", FOREIGN KEY (id, visit, site) REFERENCES examinations (id, visit, site) ON DELETE CASCADE";
+  // The rows stored in key order, without a second tree for the key.
+  return sql + (dialect == SqlDialect::kSqlite ? ") WITHOUT ROWID" : ")");
+}
+
+}  // namespace
+
+std::vector<std::string> SchemaSql(SqlDialect dialect) {
+  return {CreateTableSql(ExaminationsTable(), dialect, false), CreateTableSql(ScoresTable(), dialect, true),
+          CreateTableSql(TrialsTable({}), dialect, true)};
+}
+
+std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {
+  return std::string("ALTER TABLE trials ADD COLUMN ") + (dialect == SqlDialect::kPostgres ? "IF NOT EXISTS " : "") +
+         SqlName(column.name) + " " + SqlType(column.type, dialect);
+}
+
+std::string DeleteExamSql() { return "DELETE FROM examinations WHERE site = $1 AND id = $2 AND visit = $3"; }
+
+std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
+                      int rows) {
+  std::string names, values;
+  for (size_t i = 0; i < columns.size(); ++i) names += (i ? ", " : "") + SqlName(columns[i]);
+  const char* mark = dialect == SqlDialect::kPostgres ? "$" : "?";
+  for (int r = 0; r < rows; ++r) {
+    values += r ? ", (" : "(";
+    for (size_t i = 0; i < columns.size(); ++i)
+      values += (i ? ", " : "") + std::string(mark) + std::to_string(r * columns.size() + i + 1);
+    values += ")";
+  }
+  return "INSERT INTO " + SqlName(table) + " (" + names + ") VALUES " + values;
+}
+
+void AppendCsvField(std::string& line, std::string_view field) {
+  const bool plain = std::none_of(field.begin(), field.end(),
+                                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  if (plain) {
+    line += field;
+    return;
+  }
+  line += '"';
+  for (char c : field) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+std::string CsvLine(const Row& row) {
+  std::string line;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) line += ',';
+    AppendCsvField(line, row[i]);
+  }
+  return line;
+}
+
+std::string CsvHeader(const TableSchema& table) { return CsvLine(ColumnNames(table)); }
+
+CsvFile::CsvFile(std::string path) : path_(std::move(path)), temp_path_(path_ + ".tmp") {
+  file_ = files::OutputFile::Open(temp_path_, files::OutputFile::Mode::Replace);
+}
+CsvFile::CsvFile(CsvFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      temp_path_(std::move(other.temp_path_)),
+      file_(std::move(other.file_)),
+      committed_(other.committed_) {
+  other.committed_ = true;
+}
+CsvFile::~CsvFile() {
+  if (committed_) return;
+  // Closing a file on a full disk fails again; the file goes anyway.
+  try {
+    if (file_) file_->Close();
+  } catch (const FatalError&) {
+  }
+  std::remove(temp_path_.c_str());
+}
+void CsvFile::WriteLine(const std::string& line) { file_->WriteLine(line); }
+void CsvFile::Commit() {
+  file_->Sync();
+  file_->Close();
+  if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) throw FatalError("Cannot replace the file", path_);
+  committed_ = true;
+}
+
+int RunExport(const ExportOptions& options, std::FILE* errors) {
+  const review::RtConfigLines config = review::ReadRtConfig();
+  NormsCache norms(config.norms_file_name);
+  const std::string folder = FindDataFolder(options.data);
+  const std::vector<ExamFiles> exams = ListExaminations(folder);
+  const std::optional<RetestTable> retest = LoadRetestTable(options.retest_file);
+
+  // The trials table holds every column any journal has, in the order
+  // they first appear.
+  std::vector<std::string> journal_columns;
+  for (const ExamFiles& exam : exams) {
+    if (exam.journal.empty()) continue;
+    for (const std::string& column : JournalHeader(exam.journal))
+      if (std::find(journal_columns.begin(), journal_columns.end(), column) == journal_columns.end())
+        journal_columns.push_back(column);
+  }
+
+  std::vector<std::unique_ptr<TableSink>> sinks;
+  CsvSink* csv = nullptr;
+  if (options.out || (!options.sqlite && !options.postgres)) {
+    std::string out = options.out ? files::HostPath(*options.out) : std::string(".");
+    if (out.back() != '/') out += '/';
+    auto sink = std::make_unique<CsvSink>(out);
+    csv = sink.get();
+    sinks.push_back(std::move(sink));
+  }
+  if (options.sqlite) sinks.push_back(MakeSqliteSink(files::HostPath(*options.sqlite)));
+  if (options.postgres) sinks.push_back(MakePostgresSink(*options.postgres));
+  for (auto& sink : sinks) sink->Begin(journal_columns);
+
+  bool skipped_any = false;
+  // "FILE: reason", or "FILE, line N: reason" where the error names a line.
+  auto skip_error = [&](const FatalError& error, const std::string& path) {
+    const std::string& subject = error.Subject();
+    return (subject.rfind(path, 0) == 0 ? subject : path) + ": " + error.Error();
+  };
+  auto skip = [&](const std::string& what) {
+    skipped_any = true;
+    if (options.progress) std::fputc('\n', errors);
+    std::fprintf(errors, "velkor-data: skipped %s\n", what.c_str());
+  };
+  const bool progress = options.progress && exams.size() > 5;
+
+  // One subject's visits are kept until the next subject's first file, for
+  // the changes table; the rest of the study is never held in memory.
+  std::vector<ScoredExam> subject_visits;
+  std::string subject;
+  auto flush_subject = [&] {
+    if (csv && subject_visits.size() > 1) {
+      std::vector<Row> rows;
+      for (const ChangeRow& change : ComputeChanges(std::move(subject_visits), retest ? &*retest : nullptr))
+        rows.push_back(ChangeTableRow(change));
+      csv->AddChanges(rows);
+    }
+    subject_visits.clear();
+  };
+
+  for (size_t i = 0; i < exams.size(); ++i) {
+    const ExamFiles& files = exams[i];
+    if (SubjectOfName(files.results) != subject) {
+      flush_subject();
+      subject = SubjectOfName(files.results);
+    }
+    std::optional<ScoredExam> exam;
+    try {
+      exam = ScoreExamination(files.results, norms);
+    } catch (const FatalError& error) {
+      skip(skip_error(error, files.results));
+    }
+    if (exam) {
+      std::map<std::string, std::string> session;
+      if (!files.session.empty()) {
+        try {
+          session = ReadSessionFile(files.session);
+        } catch (const FatalError& error) {
+          skip(skip_error(error, files.session));
+        }
+      }
+      ExamTables tables = MakeExamTables(*exam, session, !files.journal.empty());
+      if (!files.journal.empty()) {
+        try {
+          std::shared_ptr<const Journal> journal = ReadJournal(files.journal);
+          if (journal->cut_line) skip(skip_error(*journal->cut_line, files.journal));
+          AddJournal(tables, std::move(journal), files.journal);
+        } catch (const FatalError& error) {
+          skip(skip_error(error, files.journal));
+          tables.examination.back() = "0";
+        }
+      }
+      for (auto& sink : sinks) {
+        // A CSV file that cannot be written ends the export (the old files
+        // stay); a database refuses one examination and keeps the rest.
+        if (sink.get() == csv) {
+          sink->Write(tables);
+          continue;
+        }
+        try {
+          sink->Write(tables);
+        } catch (const FatalError& error) {
+          skip(files.results + ": " + error.what());
+        }
+      }
+      subject_visits.push_back(std::move(*exam));
+    }
+    if (progress) ShowProgress(errors, i + 1, exams.size());
+  }
+  flush_subject();
+  if (csv) csv->FinishChanges();
+  for (auto& sink : sinks) sink->Finish();
+  return skipped_any ? 1 : 0;
+}
+
+}  // namespace velkor::study

@@ -1,0 +1,130 @@
+// The tables of a pooled study (examinations, scores, trials, changes),
+// their columns and types, and where they go: CSV files, a SQLite file or a
+// PostgreSQL server. Every table starts with the key of the examination:
+// site, ID and visit.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "study/study_data.hpp"
+
+namespace velkor::study {
+
+enum class ColumnType { kText, kInteger, kReal };
+struct Column {
+  std::string name;
+  ColumnType type = ColumnType::kText;
+};
+struct TableSchema {
+  std::string name;
+  std::vector<Column> columns;
+  int key_columns = 3;  // the first ones make the primary key
+};
+
+const TableSchema& ExaminationsTable();
+std::vector<std::string> ColumnNames(const TableSchema& table);
+const TableSchema& ScoresTable();
+// site, id, visit, journal_line, then the journal columns given (the id and
+// visit columns of a journal are the key already and are left out).
+TableSchema TrialsTable(const std::vector<std::string>& journal_columns);
+// The type a journal column gets in a database.
+ColumnType JournalColumnType(const std::string& name);
+
+// The rows of one examination for every table.
+struct ExamTables {
+  std::string site, id, visit;
+  Row examination;
+  std::vector<Row> scores;
+  // The trials: the journal's rows by the columns kept (all but id and
+  // visit), each after the key and its journal line.
+  std::vector<std::string> trial_columns;  // the journal's, in its order
+  std::shared_ptr<const Journal> journal;
+  std::vector<size_t> kept;  // journal column of each trial column
+  size_t TrialCount() const { return journal ? journal->Rows() : 0; }
+  // Column `column` of trial `row`: the key, the journal line, then the
+  // trial columns.
+  void TrialRow(size_t row, std::vector<std::string_view>& out, std::string& line_number) const;
+};
+// `session` is the session file's fields (empty when there is none).
+ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, std::string>& session,
+                          bool has_journal);
+// Adds the journal's rows; FatalError when the journal names another
+// examination in its id or visit column.
+void AddJournal(ExamTables& tables, std::shared_ptr<const Journal> journal, const std::string& journal_path);
+
+// Where the tables go. Begin once with every journal column of the export,
+// Write once per examination (a failure throws FatalError and leaves that
+// examination as it was), Finish once.
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  virtual void Begin(const std::vector<std::string>& journal_columns) = 0;
+  virtual void Write(const ExamTables& tables) = 0;
+  virtual void Finish() = 0;
+};
+
+// examinations.csv, scores.csv and trials.csv in `folder`, each written to a
+// temporary file and renamed over the old one at Finish.
+std::unique_ptr<TableSink> MakeCsvSink(const std::string& folder);
+// One SQLite file; the whole export is one transaction.
+std::unique_ptr<TableSink> MakeSqliteSink(const std::string& path);
+// A PostgreSQL server by libpq connection text; one transaction per
+// examination.
+std::unique_ptr<TableSink> MakePostgresSink(const std::string& conninfo);
+
+// SQL shared by the two databases.
+enum class SqlDialect { kSqlite, kPostgres };
+// A column or table name quoted for SQL.
+std::string SqlName(const std::string& name);
+// CREATE TABLE statements of the three tables (the trials table with only
+// its key columns: journal columns are added as found). Each primary key
+// leads with id and visit, the index that finds a subject's examinations.
+std::vector<std::string> SchemaSql(SqlDialect dialect);
+// ALTER TABLE for a journal column the trials table lacks.
+std::string AddTrialColumnSql(const Column& column, SqlDialect dialect);
+// DELETE of one examination from the server (its scores and trials go with
+// it) and INSERT into a table by column names, with $1.. / ?1.. parameters.
+std::string DeleteExamSql();
+// `rows` rows of values in one statement.
+std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
+                      int rows = 1);
+
+// One CSV line (RFC 4180 quoting, no line end).
+void AppendCsvField(std::string& line, std::string_view field);
+std::string CsvLine(const Row& row);
+// Every column name of `table` joined by commas.
+std::string CsvHeader(const TableSchema& table);
+
+// A CSV file written to "<name>.tmp" and renamed to its name by Commit;
+// removed when dropped before that, so an old file is never half replaced.
+class CsvFile {
+ public:
+  explicit CsvFile(std::string path);
+  CsvFile(CsvFile&&) noexcept;
+  ~CsvFile();
+  void WriteLine(const std::string& line);
+  void Commit();
+
+ private:
+  std::string path_, temp_path_;
+  std::optional<files::OutputFile> file_;
+  bool committed_ = false;
+};
+
+// How the export command was asked to run.
+struct ExportOptions {
+  std::optional<std::string> data, out, sqlite, postgres;
+  std::string retest_file = "retest.csv";
+  bool progress = false;  // a progress bar on standard error
+};
+// Exports every examination of the data folder; returns the exit status
+// (1 when anything was skipped). Skipped files are named on `errors`.
+int RunExport(const ExportOptions& options, std::FILE* errors);
+
+}  // namespace velkor::study

@@ -1,0 +1,177 @@
+// The tables in one SQLite file. The whole export is one transaction, each
+// examination a savepoint inside it: a refused examination is rolled back
+// alone, and an export cut short leaves the file as it was.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <map>
+
+#include "common/errors.hpp"
+#include "study/export_tables.hpp"
+
+namespace velkor::study {
+namespace {
+
+constexpr SqlDialect kDialect = SqlDialect::kSqlite;
+constexpr int kBatchRows = 16;
+
+std::vector<ColumnType> Types(const TableSchema& table) {
+  std::vector<ColumnType> types;
+  for (const Column& column : table.columns) types.push_back(column.type);
+  return types;
+}
+
+class SqliteSink : public TableSink {
+ public:
+  explicit SqliteSink(std::string path) : path_(std::move(path)) {}
+  ~SqliteSink() override {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    if (db_ && !finished_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_) sqlite3_close(db_);
+  }
+
+  void Begin(const std::vector<std::string>& journal_columns) override {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      Fail("Cannot open the database");
+    sqlite3_busy_timeout(db_, 10000);
+    // Larger pages: fewer splits and page headers for the long trials table
+    // (only a new file takes it).
+    Exec("PRAGMA page_size = 16384");
+    // The rows of an examination are deleted and written together, child
+    // tables first, so the keys hold without the library checking every row.
+    Exec("PRAGMA foreign_keys = OFF");
+    // A fixed page cache (32 MiB) however large the study.
+    Exec("PRAGMA cache_size = -32768");
+    Exec("BEGIN IMMEDIATE");
+    for (const std::string& sql : SchemaSql(kDialect)) Exec(sql);
+    std::vector<std::string> present;
+    sqlite3_stmt* info = Prepare("PRAGMA table_info(trials)");
+    while (sqlite3_step(info) == SQLITE_ROW)
+      present.push_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+    sqlite3_reset(info);
+    for (const Column& column : TrialsTable(journal_columns).columns)
+      if (std::find(present.begin(), present.end(), column.name) == present.end())
+        Exec(AddTrialColumnSql(column, kDialect));
+  }
+
+  void Write(const ExamTables& tables) override {
+    Exec("SAVEPOINT examination");
+    try {
+      const Row key = {tables.site, tables.id, tables.visit};
+      const std::vector<ColumnType> key_types = Types(ExaminationsTable());
+      for (const char* table : {"trials", "scores", "examinations"})
+        Run(Prepare(std::string("DELETE FROM ") + table + " WHERE site = ?1 AND id = ?2 AND visit = ?3"), key,
+            key_types);
+      Run(Prepare(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect)), tables.examination,
+          Types(ExaminationsTable()));
+      sqlite3_stmt* scores = Prepare(InsertSql("scores", ColumnNames(ScoresTable()), kDialect));
+      const std::vector<ColumnType> score_types = Types(ScoresTable());
+      for (const Row& row : tables.scores) Run(scores, row, score_types);
+      std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
+      columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
+      std::vector<ColumnType> trial_types = {ColumnType::kInteger, ColumnType::kText, ColumnType::kText,
+                                             ColumnType::kInteger};
+      for (const std::string& name : tables.trial_columns) trial_types.push_back(JournalColumnType(name));
+      // Trials go in by the batch: one statement's start-up for many rows.
+      // The statements are made once per set of journal columns.
+      std::string names;
+      for (const std::string& name : tables.trial_columns) names += name + ",";
+      auto [made, fresh] = trial_statements_.try_emplace(names);
+      if (fresh) {
+        made->second = {Prepare(InsertSql("trials", columns, kDialect, kBatchRows)),
+                        Prepare(InsertSql("trials", columns, kDialect))};
+      }
+      sqlite3_stmt* batch = made->second.first;
+      sqlite3_stmt* single = made->second.second;
+      size_t done = 0;
+      std::vector<std::string_view> row;
+      std::array<std::string, kBatchRows> numbers;  // the journal lines, alive until the step
+      for (; done + kBatchRows <= tables.TrialCount(); done += kBatchRows) {
+        for (int r = 0; r < kBatchRows; ++r) {
+          tables.TrialRow(done + r, row, numbers[r]);
+          Bind(batch, row, trial_types, r * static_cast<int>(columns.size()));
+        }
+        Step(batch);
+      }
+      for (; done < tables.TrialCount(); ++done) {
+        tables.TrialRow(done, row, numbers[0]);
+        Bind(single, row, trial_types, 0);
+        Step(single);
+      }
+    } catch (const FatalError&) {
+      sqlite3_exec(db_, "ROLLBACK TO examination", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, "RELEASE examination", nullptr, nullptr, nullptr);
+      throw;
+    }
+    Exec("RELEASE examination");
+  }
+
+  void Finish() override {
+    Exec("COMMIT");
+    finished_ = true;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) {
+    throw FatalError(what + " (" + (db_ ? sqlite3_errmsg(db_) : "out of memory") + ")", path_);
+  }
+  void Exec(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail("Database error");
+  }
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    sqlite3_stmt*& statement = statements_[sql];
+    if (!statement && sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+      Fail("Database error");
+    return statement;
+  }
+  // Empty values are NULL; the column types turn the texts into numbers.
+  // Empty values are NULL; numbers of number columns are bound as numbers
+  // (what the column types would make of the text, without the library
+  // parsing every field again).
+  void Run(sqlite3_stmt* statement, const Row& values, const std::vector<ColumnType>& types) {
+    Bind(statement, std::vector<std::string_view>(values.begin(), values.end()), types, 0);
+    Step(statement);
+  }
+  void Step(sqlite3_stmt* statement) {
+    const int status = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (status != SQLITE_DONE) Fail("Database error");
+  }
+  // The values from parameter `offset` + 1 on.
+  void Bind(sqlite3_stmt* statement, const std::vector<std::string_view>& values, const std::vector<ColumnType>& types,
+            int offset) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int at = offset + static_cast<int>(i) + 1;
+      const std::string_view value = values[i];
+      const char* first = value.data();
+      const char* last = first + value.size();
+      const ColumnType type = i < types.size() ? types[i] : ColumnType::kText;
+      int64_t whole = 0;
+      double real = 0;
+      if (value.empty()) {
+        sqlite3_bind_null(statement, at);
+      } else if (type == ColumnType::kInteger && std::from_chars(first, last, whole).ptr == last) {
+        sqlite3_bind_int64(statement, at, whole);
+      } else if (type != ColumnType::kText && std::from_chars(first, last, real).ptr == last) {
+        sqlite3_bind_double(statement, at, real);
+      } else {
+        sqlite3_bind_text(statement, at, first, static_cast<int>(value.size()), SQLITE_STATIC);
+      }
+    }
+  }
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  bool finished_ = false;
+  std::map<std::string, sqlite3_stmt*> statements_;
+  std::map<std::string, std::pair<sqlite3_stmt*, sqlite3_stmt*>> trial_statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableSink> MakeSqliteSink(const std::string& path) { return std::make_unique<SqliteSink>(path); }
+
+}  // namespace velkor::study

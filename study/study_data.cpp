@@ -1,0 +1,417 @@
+#include "study/study_data.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/errors.hpp"
+#include "common/norms_file.hpp"
+#include "common/picture.hpp"
+#include "common/text_fields.hpp"
+#include "platform/files.hpp"
+#include "review/reports/page_furniture.hpp"
+#include "review/scoring/labels.hpp"
+#include "review/scoring/results_reader.hpp"
+#include "review/scoring/scores.hpp"
+#include "review/scoring/startup.hpp"
+
+namespace velkor::study {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty()) return "./";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The battery's data folder as examiner uses it: line 1 of the control file
+// after its first "=", or nothing when the daily state file or the control
+// file cannot be read.
+std::optional<std::string> BatteryDataFolder() {
+  try {
+    review::ReviewState state;
+    state.config = review::ReadRtConfig();
+    review::ReadHandOffFile(state);
+    for (const std::string& name : {state.battery_name, Trim(state.battery_name)}) {
+      const std::optional<std::string> bytes = files::ReadBytes(name);
+      if (!bytes) continue;
+      TextFieldReader reader(*bytes, name);
+      if (reader.AtEnd()) return std::nullopt;
+      const std::string line = reader.ReadLine();
+      const size_t equals = line.find('=');
+      return Trim(equals == std::string::npos ? line : line.substr(equals + 1));
+    }
+  } catch (const FatalError&) {
+    // No state file yet (no session today or ever): the current folder.
+  }
+  return std::nullopt;
+}
+
+// "MM-DD-YYYY" as "YYYY-MM-DD"; "" when it is not a date.
+std::string IsoDate(const std::string& text) {
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return {};
+  for (int i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return {};
+  return text.substr(6, 4) + "-" + text.substr(0, 2) + "-" + text.substr(3, 2);
+}
+
+std::string Number(float value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+  std::string out = text;
+  // A negative value that rounds to zero is written as zero.
+  if (out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
+}
+
+std::string Stars(const std::string& star_text) { return Trim(star_text); }
+
+std::string StatusName(review::BlockStatus status) {
+  switch (status) {
+    case review::BlockStatus::kScored: return "scored";
+    case review::BlockStatus::kSkipped: return "skipped";
+    case review::BlockStatus::kCustom: return "custom";
+    case review::BlockStatus::kNotScorable: return "not scorable";
+    case review::BlockStatus::kNoNorms: return "no norms";
+  }
+  return {};
+}
+
+std::string VerdictName(review::Verdict verdict) {
+  switch (verdict) {
+    case review::Verdict::kNotJudged: return "not judged";
+    case review::Verdict::kNoScoredTask: return "no task scored";
+    case review::Verdict::kTooFewScored: return "too few tasks scored";
+    case review::Verdict::kWithinNormalLimits: return "within normal limits";
+    case review::Verdict::kFollowUp: return "follow-up";
+  }
+  return {};
+}
+
+// Up to four decimals without trailing zeros: 301.5, 0.9583, 12.
+std::string Decimal(float value) {
+  std::string text = Number(value, 4);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string FindDataFolder(const std::optional<std::string>& data_option) {
+  if (data_option) return WithSlash(files::HostPath(*data_option));
+  if (const std::optional<std::string> folder = BatteryDataFolder(); folder && !folder->empty())
+    return WithSlash(files::HostPath(*folder));
+  return "./";
+}
+
+std::vector<ExamFiles> ListExaminations(const std::string& folder) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) throw FatalError("Path not found", folder);
+  std::map<std::string, std::string> by_lower_name;
+  std::vector<std::string> results;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) throw FatalError(error.message(), folder);
+    const std::string name = it->path().filename().string();
+    by_lower_name.emplace(Lower(name), name);
+    if (EndsWith(Lower(name), ".dat")) results.push_back(name);
+  }
+  std::sort(results.begin(), results.end());
+  std::vector<ExamFiles> exams;
+  for (const std::string& name : results) {
+    ExamFiles exam;
+    exam.results = folder + name;
+    const std::string base = Lower(name.substr(0, name.size() - 4));
+    if (auto found = by_lower_name.find(base + ".trials.csv"); found != by_lower_name.end())
+      exam.journal = folder + found->second;
+    if (auto found = by_lower_name.find(base + ".session.json"); found != by_lower_name.end())
+      exam.session = folder + found->second;
+    exams.push_back(std::move(exam));
+  }
+  return exams;
+}
+
+const review::NormTable& NormsCache::For(const std::string& age_text, const std::string& education_text,
+                                         bool cpt) {
+  const auto key = std::make_tuple(AgeBand(NumberFromText(age_text)),
+                                   EducationBand(NumberFromText(education_text)), cpt);
+  auto found = tables_.find(key);
+  if (found == tables_.end())
+    found = tables_.emplace(key, review::LoadNormTable(name_, age_text, education_text, cpt)).first;
+  return found->second;
+}
+
+ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) {
+  std::error_code error;
+  if (!fs::is_regular_file(results_path, error)) throw FatalError("Not a regular file", results_path);
+
+  // The steps of a review of a named file, in its order.
+  review::ReviewState state;
+  state.results_file_name = results_path;
+  review::ReadResultsHead(state, results_path);
+  // Continuous-performance batteries are named so; their norms differ.
+  state.cpt = state.battery_name.rfind("CPT", 0) == 0 || state.battery_name.rfind("SCPT", 0) == 0;
+  state.norms = norms.For(state.age_text, state.education_text, state.cpt);
+  review::ReadResultsFile(state, results_path);
+
+  const review::ExamRecord& exam = state.exam;
+  ScoredExam out;
+  const std::string& head1 = exam.ResultLine(1);
+  out.site = Number(exam.site_number, 0);
+  out.id = Trim(exam.SubjectId());
+  out.visit = Trim(review::ColumnText(head1, 7, 9));
+  out.results_file = fs::path(results_path).filename().string();
+  out.date = IsoDate(review::ColumnText(head1, 58, 67));
+  out.time = Trim(review::ColumnText(head1, 69, 76));
+  out.battery = state.battery_name;
+  out.age = Trim(state.age_text);
+  out.education = Trim(state.education_text);
+  out.gender = exam.gender;
+  out.handedness = exam.handedness;
+  out.race = exam.race;
+  out.vision = exam.vision;
+  out.occupation = Trim(exam.Occupation());
+  out.norm_group = state.norms.group_name;
+  const std::string& last = exam.result_lines.empty() ? std::string() : exam.result_lines.back();
+  if (review::ColumnText(last, 14, 17) == "TIME") out.duration_min = Trim(review::ColumnText(last, 20, 24));
+
+  state.scores.shown.fill(0);
+  for (int b = 1; b <= static_cast<int>(state.exam.blocks.size()); ++b) {
+    review::ScoreTaskBlock(state, b, review::ScoringVariant::kScreening);
+    const review::TaskBlock& block = state.exam.blocks[b - 1];
+    const review::BlockScores& s = block.scores;
+    for (int m = 1; m <= review::kMeasures; ++m) {
+      if (!s.has_measure[m]) continue;
+      MeasureScore score;
+      score.block = b;
+      score.task = block.task_number;
+      score.custom_task = block.custom_task_number;
+      score.measure = m;
+      score.raw = s.value[m];
+      score.raw_text = Decimal(score.raw);
+      score.status = StatusName(s.status);
+      // A scored block may still lack the norm of one of its measures.
+      if (s.status == review::BlockStatus::kScored && s.no_norms[m]) score.status = "no norms";
+      score.reason = review::ReasonText(s.reason);
+      score.scored = s.Scored(m);
+      if (score.scored) {
+        score.z = s.z[m];
+        score.t_score = s.t_score[m];
+        score.percentile = review::ZToPercentile(s.z[m]);
+        score.stars = Stars(review::StarText(s.z[m]));
+        score.outside = s.code[m - 1] != ' ';
+        score.z_text = Trim(FormatPicture("##########.##", {s.z[m]}));
+        score.t_text = Number(score.t_score, 0);
+        score.percentile_text = std::to_string(score.percentile);
+      }
+      out.scores.push_back(std::move(score));
+    }
+  }
+  out.completed_tasks = state.scores.coverage.tasks_run;
+  out.scored_tasks = state.scores.coverage.tasks_scored;
+  out.verdict = VerdictName(review::ExamVerdict(state.scores));
+  return out;
+}
+
+namespace {
+
+// The next comma or line end from `from`, or the end.
+size_t Delimiter(std::string_view text, size_t from) {
+  const char* p = text.data() + from;
+  const char* end = text.data() + text.size();
+  while (p < end && *p != ',' && *p != '\n' && *p != '\r') ++p;
+  return static_cast<size_t>(p - text.data());
+}
+
+}  // namespace
+
+void SplitCsv(std::string_view text, const std::string& file_name, CsvFields& out) {
+  int line = 1;
+  size_t i = 0;
+  const size_t n = text.size();
+  size_t record_start = out.fields.size();
+  while (i < n) {
+    // One field, then its delimiter: a comma, a line end or the end.
+    if (text[i] == '"') {
+      const int first_line = line;
+      std::string field;
+      for (++i;; ++i) {
+        const size_t quote = text.find('"', i);
+        if (quote == std::string_view::npos)
+          throw FatalError("A quoted field is not closed", file_name + ", line " + std::to_string(first_line));
+        line += static_cast<int>(std::count(text.begin() + i, text.begin() + quote, '\n'));
+        field.append(text, i, quote - i);
+        i = quote + 1;
+        if (i < n && text[i] == '"') {
+          field += '"';
+          continue;
+        }
+        break;
+      }
+      // Anything after the closing quote up to the delimiter belongs to it.
+      const size_t end = Delimiter(text, i);
+      field.append(text, i, end - i);
+      i = end;
+      out.unquoted.push_back(std::move(field));
+      out.fields.push_back(out.unquoted.back());
+    } else {
+      const size_t end = Delimiter(text, i);
+      out.fields.push_back(text.substr(i, end - i));
+      i = end;
+    }
+    if (i >= n) break;
+    if (text[i] == ',') {
+      ++i;
+      if (i == n) out.fields.emplace_back();
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    ++i;
+    ++line;
+    out.record_ends.push_back(out.fields.size());
+    record_start = out.fields.size();
+  }
+  if (out.fields.size() > record_start) out.record_ends.push_back(out.fields.size());
+}
+
+std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name) {
+  CsvFields csv;
+  SplitCsv(text, file_name, csv);
+  std::vector<Row> records;
+  for (size_t r = 0; r < csv.Records(); ++r)
+    records.emplace_back(csv.fields.begin() + csv.Begin(r), csv.fields.begin() + csv.record_ends[r]);
+  return records;
+}
+
+std::unique_ptr<Journal> ReadJournal(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) throw FatalError("Not a regular file", path);
+  std::optional<std::string> bytes = files::ReadHostFile(path);
+  if (!bytes) throw FatalError("Cannot read the file", path);
+  auto journal = std::make_unique<Journal>();
+  journal->text = std::move(*bytes);
+  CsvFields& csv = journal->csv;
+  SplitCsv(journal->text, path, csv);
+  if (csv.Records() == 0) throw FatalError("No header line", path);
+  journal->columns.assign(csv.fields.begin(), csv.fields.begin() + csv.record_ends[0]);
+  for (const std::string& column : journal->columns) {
+    const bool plain = !column.empty() && std::all_of(column.begin(), column.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!plain) throw FatalError("Column name \"" + column + "\" is not a plain name", path + ", line 1");
+  }
+  const std::string& text = journal->text;
+  if (csv.Records() > 1 && text.back() != '\n' && text.back() != '\r') {
+    journal->cut_line = FatalError("The last line is cut short; the lines before it are exported",
+                                   path + ", line " + std::to_string(csv.Records()));
+    csv.fields.resize(csv.Begin(csv.Records() - 1));
+    csv.record_ends.pop_back();
+  }
+  for (size_t r = 1; r < csv.Records(); ++r) {
+    if (csv.Width(r) != journal->columns.size()) {
+      throw FatalError(std::to_string(csv.Width(r)) + " fields where the header has " +
+                           std::to_string(journal->columns.size()),
+                       path + ", line " + std::to_string(r + 1));
+    }
+  }
+  return journal;
+}
+
+std::map<std::string, std::string> ReadSessionFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) throw FatalError("Not a regular file", path);
+  const std::optional<std::string> bytes = files::ReadHostFile(path);
+  if (!bytes) throw FatalError("Cannot read the file", path);
+  const std::string& text = *bytes;
+  size_t i = 0;
+  auto fail = [&]() -> void { throw FatalError("Not a session file", path); };
+  auto skip_blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+  };
+  auto read_string = [&] {
+    std::string out;
+    if (i >= text.size() || text[i] != '"') fail();
+    for (++i; i < text.size() && text[i] != '"'; ++i) {
+      if (text[i] != '\\') {
+        out += text[i];
+        continue;
+      }
+      if (++i >= text.size()) fail();
+      switch (text[i]) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'u': {
+          unsigned code = 0;
+          for (int k = 0; k < 4; ++k) {
+            if (++i >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i]))) fail();
+            code = code * 16 + static_cast<unsigned>(std::stoi(std::string(1, text[i]), nullptr, 16));
+          }
+          // The session file escapes only control characters this way.
+          out += code < 0x80 ? static_cast<char>(code) : '?';
+          break;
+        }
+        default: out += text[i];
+      }
+    }
+    if (i >= text.size()) fail();
+    ++i;
+    return out;
+  };
+  std::map<std::string, std::string> fields;
+  skip_blanks();
+  if (i >= text.size() || text[i++] != '{') fail();
+  skip_blanks();
+  if (i < text.size() && text[i] == '}') return fields;
+  for (;;) {
+    skip_blanks();
+    const std::string key = read_string();
+    skip_blanks();
+    if (i >= text.size() || text[i++] != ':') fail();
+    skip_blanks();
+    std::string value;
+    if (i < text.size() && text[i] == '"') {
+      value = read_string();
+    } else {
+      const size_t start = i;
+      while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ' ' && text[i] != '\n' &&
+             text[i] != '\r')
+        ++i;
+      value = text.substr(start, i - start);
+      if (value.empty() || value == "{" || value == "[") fail();
+      if (value == "null") value.clear();
+    }
+    fields[key] = value;
+    skip_blanks();
+    if (i >= text.size()) fail();
+    if (text[i] == '}') break;
+    if (text[i++] != ',') fail();
+  }
+  return fields;
+}
+
+}  // namespace velkor::study

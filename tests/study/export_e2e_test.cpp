@@ -1,0 +1,376 @@
+// velkor-data export seen from outside: examinations made by examiner,
+// pooled into CSV and SQLite, checked against what review prints for the
+// same files, and the files it cannot read named and skipped.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/study/study_support.hpp"
+#include "tests/support/small_disk.hpp"
+
+namespace velkor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunResult Export(const std::string& folder, std::vector<std::string> args = {"export", "--out", "."},
+                 std::map<std::string, std::string> files = {}) {
+  RunOptions options;
+  options.program = "velkor-data";
+  options.fixture = folder;
+  options.args = std::move(args);
+  options.files = std::move(files);
+  return RunProgram(options);
+}
+
+using CsvTable = std::vector<std::map<std::string, std::string>>;
+
+// The rows of a table for one block of one examination.
+std::map<std::string, std::map<std::string, std::string>> MeasuresOf(const CsvTable& scores,
+                                                                      const std::string& id, int block) {
+  std::map<std::string, std::map<std::string, std::string>> out;
+  for (const auto& row : scores)
+    if (row.at("id") == id && row.at("block") == std::to_string(block)) out[row.at("measure_name")] = row;
+  return out;
+}
+
+// One page of review.txt (1-6), as lines.
+std::vector<std::string> Page(const std::string& report, int page) {
+  size_t start = 0;
+  for (int p = 1; p < page; ++p) start = report.find('\f', start) + 1;
+  return TextLines(report.substr(start, report.find('\f', start) - start));
+}
+
+// The rows of a table page, by block position: the text after the label
+// (columns 1-2 the position, 4-32 the label).
+std::map<int, std::string> TableRows(const std::vector<std::string>& page) {
+  std::map<int, std::string> rows;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (const std::string& line : page)
+    if (line.size() > 32 && (line[0] == ' ' || digit(line[0])) && digit(line[1]) && line[2] == ' ')
+      rows[std::stoi(line.substr(0, 2))] = line.substr(32);
+  return rows;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+// "-1.25", "0.24": a z as the pages print it.
+bool IsZ(const std::string& word) {
+  const size_t point = word.find('.');
+  const size_t first = word[0] == '-' ? 1 : 0;
+  if (point == std::string::npos || point == first || word.size() != point + 3) return false;
+  for (size_t i = first; i < word.size(); ++i)
+    if (i != point && (word[i] < '0' || word[i] > '9')) return false;
+  return true;
+}
+std::vector<std::string> ZsAndPercentiles(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& word : Words(text))
+    if (IsZ(word) || word.back() == '%') out.push_back(word.back() == '%' ? word.substr(0, word.size() - 1) : word);
+  return out;
+}
+// The values the export has for a row, leaving out the empty ones.
+std::vector<std::string> Shown(std::initializer_list<std::string> values) {
+  std::vector<std::string> out;
+  for (const std::string& value : values)
+    if (!value.empty()) out.push_back(value);
+  return out;
+}
+// The runs of stars of a row, and the row without them.
+std::string StarsIn(const std::string& text) {
+  std::string stars;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '*') {
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(text.find_first_not_of('*', i), text.size());
+    stars += (stars.empty() ? "" : " ") + text.substr(i, end - i);
+    i = end;
+  }
+  return stars;
+}
+std::string WithoutStars(std::string text) {
+  std::replace(text.begin(), text.end(), '*', ' ');
+  return text;
+}
+
+// The graph's cell of a T-score: "--" where the export has none.
+std::string GraphCell(const std::string& t_score) { return t_score.empty() ? "--" : t_score; }
+
+// Runs review on one examination and checks that every z, percentile,
+// star, raw value and T-score its pages print is the export's. Returns how
+// many rows were compared.
+int ExpectReviewShows(const CsvTable& scores, const std::string& id, const std::string& folder,
+                      const std::string& results, std::map<std::string, std::string> files = {}) {
+  int compared = 0;
+  RunOptions review;
+  review.program = "review";
+  review.fixture = folder;
+  // Named in the battery folder, where every version of review finds it.
+  review.args = {id + "-1.DAT"};
+  review.files = files;
+  review.files[id + "-1.DAT"] = results;
+  review.keys = "read key d\nread key Esc\n";
+  review.env = {{"VELKOR_EXEC", "none"}};
+  RunResult reviewed = RunProgram(review);
+  EXPECT_EQ(reviewed.status, 0) << reviewed.err;
+  const std::string report = reviewed.File("review.txt");
+
+  // Page 3: mean RT, its stars, z and percentile; the range's stars.
+  for (const auto& [block, text] : TableRows(Page(report, 3))) {
+    auto m = MeasuresOf(scores, id, block);
+    SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
+    EXPECT_EQ(m.count("mean_rt"), 1u);
+    const std::vector<std::string> words = Words(WithoutStars(text));
+    const auto z = std::find_if(words.begin(), words.end(), IsZ);
+    if (z != words.end()) {
+      EXPECT_EQ(std::to_string(std::lround(std::stod(m["mean_rt"]["raw"]))), *(z - 1));
+    }
+    const std::string& range_stars = m["rt_range"]["stars"];
+    const std::string& mean_stars = m["mean_rt"]["stars"];
+    EXPECT_EQ(StarsIn(text), range_stars + (range_stars.empty() || mean_stars.empty() ? "" : " ") + mean_stars);
+    EXPECT_EQ(ZsAndPercentiles(text), Shown({m["mean_rt"]["z"], m["mean_rt"]["percentile"]}));
+    ++compared;
+  }
+  // Page 5: true and false positives; page 6: A'.
+  for (const auto& [block, text] : TableRows(Page(report, 5))) {
+    auto m = MeasuresOf(scores, id, block);
+    SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
+    EXPECT_EQ(ZsAndPercentiles(text),
+              Shown({m["true_positives"]["z"], m["true_positives"]["percentile"], m["false_positives"]["z"],
+                     m["false_positives"]["percentile"]}));
+    EXPECT_EQ(std::to_string(std::stoi(text)), m["true_positives"]["raw"]);
+    const std::string& tp_stars = m["true_positives"]["stars"];
+    const std::string& fp_stars = m["false_positives"]["stars"];
+    EXPECT_EQ(StarsIn(text), tp_stars + (tp_stars.empty() || fp_stars.empty() ? "" : " ") + fp_stars);
+    ++compared;
+  }
+  for (const auto& [block, text] : TableRows(Page(report, 6))) {
+    auto m = MeasuresOf(scores, id, block);
+    SCOPED_TRACE(id + " block " + std::to_string(block) + ": " + text);
+    // The score first, then z and percentile.
+    const std::string score = Words(WithoutStars(text))[0];
+    EXPECT_NEAR(std::stod(score), std::stod(m["a_prime"]["raw"]), 0.005);
+    EXPECT_EQ(ZsAndPercentiles(text.substr(text.find(score) + score.size())),
+              Shown({m["a_prime"]["z"], m["a_prime"]["percentile"]}));
+    EXPECT_EQ(StarsIn(text), m["a_prime"]["stars"]);
+    ++compared;
+  }
+  // Page 2: the T-scores of the graph, block by block.
+  std::vector<std::string> rt_t, tp_t;
+  for (const std::string& line : Page(report, 2)) {
+    if (line.rfind("   RT(", 0) == 0) rt_t = Words(line.substr(8));
+    if (line.rfind("   TP(", 0) == 0) tp_t = Words(line.substr(8));
+  }
+  std::vector<std::string> want_rt, want_tp;
+  for (int block = 1;; ++block) {
+    auto m = MeasuresOf(scores, id, block);
+    if (m.empty()) break;
+    if (m.count("mean_rt") && m["mean_rt"]["task"] != "11") {
+      want_rt.push_back(GraphCell(m["mean_rt"]["t_score"]));
+    }
+    if (m.count("true_positives")) want_tp.push_back(GraphCell(m["true_positives"]["t_score"]));
+  }
+  want_rt.push_back("T-Scores");
+  want_tp.push_back("T-Scores");
+  EXPECT_EQ(rt_t, want_rt);
+  EXPECT_EQ(tp_t, want_tp);
+  return compared;
+}
+
+TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
+  // A slow subject on the standard battery, and a young one who misses a
+  // tenth of the targets on the mini battery: one, two and three stars,
+  // and unmarked scores on every page.
+  Examination slow;
+  slow.id = "00201";
+  slow.battery = "control.rt";
+  slow.subject = "rt=640,sd=120,hit=1,fa=0,seed=3";
+  RunResult first = Examine(slow);
+  ASSERT_EQ(first.status, 0) << first.err;
+  Examination careless;
+  careless.id = "00202";
+  careless.age = "19";
+  careless.subject = "rt=420,sd=90,hit=0.9,fa=0.05,seed=4";
+  // Another day: on the same day the daily state file would bring back the
+  // standard battery.
+  careless.when = "2026-12-23T09:00:00";
+  RunResult second = Examine(careless, first.dir);
+  ASSERT_EQ(second.status, 0) << second.err;
+
+  // No --data: the data folder of the battery the daily state file names.
+  RunResult exported = Export(second.dir);
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const CsvTable scores = CsvRows(exported.File("scores.csv"));
+  const CsvTable exams = CsvRows(exported.File("examinations.csv"));
+  ASSERT_EQ(exams.size(), 2u);
+  EXPECT_EQ(exams[0].at("id"), "00201");
+  EXPECT_EQ(exams[0].at("date"), "2026-12-22");
+  EXPECT_EQ(exams[0].at("completed_tasks"), "12");
+  EXPECT_EQ(exams[0].at("verdict"), "within normal limits");  // only the simple tasks are slow
+  EXPECT_EQ(exams[1].at("age"), "19");
+  EXPECT_EQ(exams[1].at("verdict"), "not judged");  // three tasks are too few
+
+  int compared = 0;
+  for (const std::string id : {"00201", "00202"})
+    compared += ExpectReviewShows(scores, id, second.dir, second.File("DATA/" + id + "-1.DAT"));
+  EXPECT_GE(compared, 20);
+  // The slow subject is marked somewhere, or the comparison proved little.
+  EXPECT_NE(exported.File("scores.csv").find(",***,"), std::string::npos);
+
+  // Every journal row, each with its examination's key.
+  const CsvTable trials = CsvRows(exported.File("trials.csv"));
+  size_t journal_rows = 0;
+  for (const char* name : {"DATA/00201-1.trials.csv", "DATA/00202-1.trials.csv"})
+    journal_rows += TextLines(exported.File(name)).size() - 1;
+  EXPECT_EQ(trials.size(), journal_rows);
+  EXPECT_EQ(trials.front().at("id"), "00201");
+  EXPECT_EQ(trials.back().at("id"), "00202");
+
+  // Norms cut short after task 3: form discrimination has none, and is
+  // shown and exported as not scored.
+  const std::string norms = second.File("norms.nrm").substr(0, ((3 - 1) * 205 + 183) * 12);
+  RunResult cut = Export(second.dir, {"export", "--out", "."}, {{"norms.nrm", norms}});
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  const CsvTable cut_scores = CsvRows(cut.File("scores.csv"));
+  auto form = MeasuresOf(cut_scores, "00202", 3);
+  EXPECT_EQ(form["mean_rt"]["task"], "9");
+  EXPECT_EQ(form["mean_rt"]["status"], "no norms");
+  EXPECT_EQ(form["mean_rt"]["z"], "");
+  EXPECT_EQ(MeasuresOf(cut_scores, "00202", 2)["mean_rt"]["status"], "scored");
+  EXPECT_GE(ExpectReviewShows(cut_scores, "00202", second.dir, second.File("DATA/00202-1.DAT"), {{"norms.nrm", norms}}), 3);
+}
+
+// Rows of a query, each as its fields joined by "|".
+std::vector<std::string> Query(const std::string& db_path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  EXPECT_EQ(sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
+  Examination one;
+  RunResult first = Examine(one);
+  ASSERT_EQ(first.status, 0) << first.err;
+  Examination two;
+  two.visit = "2";
+  two.when = "2027-01-05T10:00:00";
+  RunResult second = Examine(two, first.dir);
+  ASSERT_EQ(second.status, 0) << second.err;
+
+  RunResult exported = Export(second.dir, {"export", "--data", "DATA", "--out", ".", "--sqlite", "study.db"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string db = exported.dir + "/study.db";
+  const CsvTable scores = CsvRows(exported.File("scores.csv"));
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM scores"), std::vector<std::string>{std::to_string(scores.size())});
+  EXPECT_EQ(Query(db, "SELECT visit, date FROM examinations ORDER BY visit"),
+            (std::vector<std::string>{"1|2026-12-22", "2|2027-01-05"}));
+  // Numbers are numbers, so that a researcher's query can compute with them.
+  EXPECT_EQ(Query(db, "SELECT DISTINCT typeof(raw), typeof(t_score) FROM scores WHERE status = 'scored'"),
+            std::vector<std::string>{"real|integer"});
+  const std::vector<std::string> trials = Query(db, "SELECT count(*) FROM trials");
+
+  // The same examinations again, one of them changed on disk: its rows are
+  // replaced, nothing is doubled, and the keys hold.
+  std::string results = exported.File("DATA/00123-2.DAT");
+  results.replace(results.find("TEACHER"), 7, "FARMER ");
+  std::ofstream(exported.dir + "/DATA/00123-2.DAT", std::ios::binary) << results;
+  RunOptions again;
+  again.program = "velkor-data";
+  again.fixture = exported.dir;
+  again.args = {"export", "--sqlite", "study.db"};
+  RunResult reexported = RunProgram(again);
+  ASSERT_EQ(reexported.status, 0) << reexported.err;
+  const std::string db2 = reexported.dir + "/study.db";
+  EXPECT_EQ(Query(db2, "SELECT visit, occupation FROM examinations ORDER BY visit"),
+            (std::vector<std::string>{"1|TEACHER", "2|FARMER"}));
+  EXPECT_EQ(Query(db2, "SELECT count(*) FROM scores"), std::vector<std::string>{std::to_string(scores.size())});
+  EXPECT_EQ(Query(db2, "SELECT count(*) FROM trials"), trials);
+  EXPECT_TRUE(Query(db2, "PRAGMA foreign_key_check").empty());
+  // A subject's visits are found through an index, in every table.
+  for (const char* table : {"examinations", "scores", "trials"}) {
+    const std::vector<std::string> plan =
+        Query(db2, std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table + " WHERE id = '00123' AND visit = '2'");
+    ASSERT_EQ(plan.size(), 1u) << table;
+    EXPECT_NE(plan[0].find("USING PRIMARY KEY (id=? AND visit=?)"), std::string::npos) << plan[0];
+  }
+}
+
+TEST(StudyExport, AFileItCannotReadIsNamedWithTheReasonAndTheRestIsExported) {
+  Examination one;
+  RunResult made = Examine(one);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string head = made.File("DATA/00123-1.DAT").substr(0, 5 * 44);
+  const std::string journal = made.File("DATA/00123-1.trials.csv");
+  RunResult exported = Export(made.dir, {"export", "--out", "."},
+                              {// Only the information lines: review refuses it too.
+                               {"DATA/00777-1.DAT", head},
+                               // Found in any case of letters, with its journal cut mid-line.
+                               {"DATA/00124-1.dat", made.File("DATA/00123-1.DAT")},
+                               {"DATA/00124-1.trials.csv", journal.substr(0, journal.size() - 9)},
+                               {"DATA/00125-1.DAT/keep", ""}});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_NE(exported.err.find("skipped DATA/00777-1.DAT: Input past end of file"), std::string::npos)
+      << exported.err;
+  EXPECT_NE(exported.err.find("skipped DATA/00124-1.trials.csv, line "), std::string::npos) << exported.err;
+  EXPECT_NE(exported.err.find("is cut short"), std::string::npos) << exported.err;
+  EXPECT_NE(exported.err.find("skipped DATA/00125-1.DAT: Not a regular file"), std::string::npos) << exported.err;
+  const CsvTable exams = CsvRows(exported.File("examinations.csv"));
+  ASSERT_EQ(exams.size(), 2u);
+  EXPECT_EQ(exams[0].at("results_file"), "00123-1.DAT");
+  EXPECT_EQ(exams[0].at("journal"), "1");
+  // A journal cut mid-line keeps every whole line.
+  EXPECT_EQ(exams[1].at("results_file"), "00124-1.dat");
+  EXPECT_EQ(exams[1].at("journal"), "1");
+  EXPECT_EQ(CsvRows(exported.File("scores.csv")).size(), 24u);
+  const size_t journal_rows = TextLines(journal).size() - 1;
+  EXPECT_EQ(CsvRows(exported.File("trials.csv")).size(), 2 * journal_rows - 1);
+}
+
+TEST(StudyExport, AFullDiskLeavesTheFilesOfTheLastExportWhole) {
+  Examination one;
+  RunResult made = Examine(one);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const fs::path out = made.dir + "/out";
+  SmallDisk disk(out, 64);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  std::ofstream(out / "trials.csv") << "the last export\n";
+  disk.LeaveRoom(64, 4096);
+  RunOptions options;
+  options.program = "velkor-data";
+  options.fixture = "";
+  options.args = {"export", "--data", made.dir + "/DATA", "--out", out.string()};
+  options.files = {{"rt.cnf", made.File("rt.cnf")}, {"norms.nrm", made.File("norms.nrm")}};
+  RunResult exported = RunProgram(options);
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_NE(exported.err.find("Disk full"), std::string::npos) << exported.err;
+  std::ifstream in(out / "trials.csv");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the last export\n");
+  for (const auto& entry : fs::directory_iterator(out))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+}  // namespace
+}  // namespace velkor::testing

@@ -1,0 +1,245 @@
+// Two examination stations pool into one PostgreSQL server, as a multi-site
+// study does; what the server then holds equals the SQLite export of both
+// stations' folders together. The test starts a server of its own.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "tests/study/study_support.hpp"
+
+namespace velkor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Debian keeps the server's programs off the PATH, one folder per version.
+std::string ServerBinaries() {
+  std::error_code error;
+  for (const auto& version : fs::directory_iterator("/usr/lib/postgresql", error)) {
+    const fs::path bin = version.path() / "bin";
+    if (fs::exists(bin / "initdb") && fs::exists(bin / "postgres")) return bin.string();
+  }
+  return {};
+}
+
+int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// A server in a temporary folder on 127.0.0.1, stopped and removed when the
+// test ends however it ends. initdb and postgres refuse to run as root, so
+// as root they run as "nobody".
+class TestServer {
+ public:
+  TestServer() {
+    bin_ = ServerBinaries();
+    if (bin_.empty()) return;
+    char pattern[] = "/tmp/velkor-pg-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (!nobody) return;
+      uid_ = nobody->pw_uid;
+      gid_ = nobody->pw_gid;
+      chown(folder_.c_str(), uid_, gid_);
+    }
+    const std::string data = folder_ + "/data";
+    if (Wait(Start({bin_ + "/initdb", "-D", data, "-A", "trust", "-U", "velkor", "-E", "UTF8", "--no-sync",
+                    "--no-instructions"})) != 0)
+      return;
+    port_ = FreePort();
+    server_ = Start({bin_ + "/postgres", "-D", data, "-p", std::to_string(port_), "-c",
+                     "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=", "-c", "fsync=off"});
+    for (int i = 0; i < 200 && !ready_; ++i) {
+      ready_ = PQping(Conninfo().c_str()) == PQPING_OK;
+      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  ~TestServer() {
+    if (server_ > 0) {
+      kill(server_, SIGINT);  // fast shutdown
+      Wait(server_);
+    }
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+  bool Absent() const { return bin_.empty(); }
+  bool Ready() const { return ready_; }
+  std::string Conninfo() const {
+    return "host=127.0.0.1 port=" + std::to_string(port_) + " user=velkor dbname=postgres connect_timeout=5";
+  }
+
+ private:
+  pid_t Start(const std::vector<std::string>& argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (uid_ != 0 && (setgid(gid_) != 0 || setuid(uid_) != 0)) _exit(126);
+      if (freopen((folder_ + "/server.log").c_str(), "a", stderr) == nullptr) _exit(126);
+      dup2(STDERR_FILENO, STDOUT_FILENO);
+      std::vector<char*> args;
+      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  static int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string bin_, folder_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  int port_ = 0;
+  pid_t server_ = -1;
+  bool ready_ = false;
+};
+
+// A field as both databases agree to write it: numbers by value (SQLite
+// writes 299.0 where the server writes 299).
+std::string Normal(const char* text) {
+  if (!text) return "NULL";
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (*text && *end == '\0' && std::strchr(text, '.')) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.10g", value);
+    return out;
+  }
+  return text;
+}
+
+const char* const kOrderedTables[] = {
+    "SELECT * FROM examinations ORDER BY site, id, visit",
+    "SELECT * FROM scores ORDER BY site, id, visit, block, measure",
+    "SELECT * FROM trials ORDER BY site, id, visit, journal_line",
+};
+
+std::vector<std::string> ServerRows(PGconn* db, const std::string& sql) {
+  std::vector<std::string> rows;
+  PGresult* result = PQexec(db, sql.c_str());
+  EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQerrorMessage(db);
+  for (int r = 0; r < PQntuples(result); ++r) {
+    std::string row;
+    for (int c = 0; c < PQnfields(result); ++c)
+      row += (c ? "|" : "") + Normal(PQgetisnull(result, r, c) ? nullptr : PQgetvalue(result, r, c));
+    rows.push_back(row);
+  }
+  PQclear(result);
+  return rows;
+}
+
+std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  std::vector<std::string> rows;
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c)
+      row += (c ? "|" : "") + Normal(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)));
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+RunResult DataCommand(const std::string& folder, std::vector<std::string> args,
+                      std::map<std::string, std::string> files = {}) {
+  RunOptions options;
+  options.program = "velkor-data";
+  options.fixture = folder;
+  options.args = std::move(args);
+  options.files = std::move(files);
+  return RunProgram(options);
+}
+
+TEST(StudyPostgres, TwoStationsPooledOnTheServerEqualTheSqliteExportOfBoth) {
+  TestServer server;
+  if (server.Absent()) GTEST_SKIP() << "no PostgreSQL server programs in /usr/lib/postgresql (scripts/install-deps)";
+  ASSERT_TRUE(server.Ready()) << "the test server did not start";
+
+  // Station 1 (site 1) examines two visits of one subject; station 2
+  // (site 2) another subject.
+  Examination one;
+  RunResult first = Examine(one);
+  ASSERT_EQ(first.status, 0) << first.err;
+  Examination again = one;
+  again.visit = "2";
+  again.when = "2027-01-05T09:00:00";
+  RunResult station1 = Examine(again, first.dir);
+  ASSERT_EQ(station1.status, 0) << station1.err;
+  Examination second;
+  second.id = "00456";
+  second.subject = "rt=380,sd=50,hit=0.8,fa=0.2,seed=9";
+  std::string config = first.File("rt.cnf");
+  config.replace(config.find("Sample Clinic, 1"), 16, "Other Clinic, 2");
+
+  // A server that is not there: said so, and the exit status says it.
+  RunResult refused = DataCommand(first.dir, {"export", "--postgres", "host=127.0.0.1 port=1 connect_timeout=2"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Cannot connect to the database server"), std::string::npos) << refused.err;
+
+  // Station 2, its site set in its configuration.
+  RunOptions site2;
+  site2.program = "examiner";
+  site2.fixture = FixturePath("../battery");
+  site2.files = {{"rt.cnf", config}};
+  site2.args = {"/mini.rt"};
+  site2.keys = ExaminationKeys(second);
+  site2.env = {{"VELKOR_SUBJECT", second.subject}, {"VELKOR_EXEC", "none"}, {"windir", ""}};
+  RunResult station2_run = RunProgram(site2);
+  ASSERT_EQ(station2_run.status, 0) << station2_run.err;
+
+  for (const RunResult* station : {&station1, &station2_run, &station1}) {
+    RunResult pooled = DataCommand(station->dir, {"export", "--postgres", server.Conninfo()});
+    ASSERT_EQ(pooled.status, 0) << pooled.err;
+  }
+
+  // Both folders' examinations in one, exported to SQLite.
+  std::map<std::string, std::string> station2_files;
+  for (const auto& [name, bytes] : station2_run.Files())
+    if (name.rfind("DATA/", 0) == 0) station2_files[name] = bytes;
+  RunResult both = DataCommand(station1.dir, {"export", "--sqlite", "both.db"}, station2_files);
+  ASSERT_EQ(both.status, 0) << both.err;
+
+  PGconn* db = PQconnectdb(server.Conninfo().c_str());
+  ASSERT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
+  for (const char* sql : kOrderedTables) {
+    SCOPED_TRACE(sql);
+    const std::vector<std::string> on_server = ServerRows(db, sql);
+    EXPECT_EQ(on_server, SqliteRows(both.dir + "/both.db", sql));
+    EXPECT_FALSE(on_server.empty());
+  }
+  EXPECT_EQ(ServerRows(db, "SELECT site, id, visit FROM examinations ORDER BY site, id, visit"),
+            (std::vector<std::string>{"1|00123|1", "1|00123|2", "2|00456|1"}));
+  PQfinish(db);
+}
+
+}  // namespace
+}  // namespace velkor::testing

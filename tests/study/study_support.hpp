@@ -1,0 +1,92 @@
+// Examinations for the study tests, made as a clinic makes them: examiner
+// on the sample battery, the subject form filled in, a simulated subject
+// answering, each run in a copy of the folder the one before left.
+#pragma once
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+
+namespace velkor::testing {
+
+struct Examination {
+  std::string id = "00123", visit = "1";
+  std::string age = "45", education = "12";
+  std::string battery = "mini.rt";  // or "control.rt", the standard battery
+  std::string subject = "rt=300,sd=0,hit=1,fa=0,seed=1";
+  std::string when = "2026-12-22T09:00:00";
+};
+
+// The keys of the form, then of every task of the battery (two blanks start
+// a task, one closes a practice or a task, one between blocks), then Esc at
+// the end screen.
+inline std::string ExaminationKeys(const Examination& exam) {
+  std::string keys = "wait 30000\ntext " + exam.id + "\nkey Enter\ntext " + exam.id +
+                     "\nkey Enter\nkey Ctrl-End\ntext " + exam.visit + "\nkey Enter\ntext " + exam.age +
+                     "\nkey Enter\ntext m\nkey Enter\ntext 5\nkey Enter\ntext " + exam.education +
+                     "\nkey Enter\ntext n\nkey Enter\ntext r\nkey Enter\ntext y\nkey Enter\n"
+                     "text teacher\nkey Enter\ntext mr 1\nkey Enter\ntext none\nkey Enter\ntext -\nkey Esc\n"
+                     "read key Space\n";  // the introduction
+  auto task = [&](int blocks) {
+    keys += "read key Space\nread key Space\n";
+    for (int b = 1; b < blocks; ++b) keys += "read key Space\n";
+    keys += "read key Space\n";
+  };
+  if (exam.battery == "control.rt") {
+    for (int blocks : {1, 1}) task(blocks);  // practice, task 1
+    keys += "read key Esc\nread key Tab\n";   // the pause to change hands
+    for (int blocks : {1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}) task(blocks);
+  } else {
+    for (int blocks : {1, 1, 1}) task(blocks);
+  }
+  return keys + "read key Esc\n";
+}
+
+// Runs the examination in a copy of `folder` (the sample battery when
+// empty); the result's folder holds every file of the earlier runs too.
+inline RunResult Examine(const Examination& exam, const std::string& folder = "") {
+  RunOptions options;
+  options.program = "examiner";
+  options.fixture = folder.empty() ? FixturePath("../battery") : folder;
+  options.args = {"/" + exam.battery};
+  options.keys = ExaminationKeys(exam);
+  options.env = {{"VELKOR_SUBJECT", exam.subject}, {"VELKOR_EXEC", "none"}, {"VELKOR_NOW", exam.when},
+                 {"windir", ""}};
+  return RunProgram(options);
+}
+
+inline std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A CSV file of plain fields (as the export writes every field of the
+// sample battery) as rows of name -> value.
+inline std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text) {
+  std::vector<std::map<std::string, std::string>> rows;
+  std::vector<std::string> header;
+  for (const std::string& line : TextLines(text)) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    if (header.empty()) {
+      header = fields;
+      continue;
+    }
+    std::map<std::string, std::string> row;
+    for (size_t i = 0; i < header.size(); ++i) row[header[i]] = i < fields.size() ? fields[i] : "";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace velkor::testing
