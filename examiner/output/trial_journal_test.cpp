@@ -249,8 +249,8 @@ TEST_F(EngineRows, ChoiceTrialsOneRowEachWithTheirScore) {
 
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         "4,COMPL,0,1,1,-1,1,,,1000,Space,100,100,hit",
-                        // 10 + 150 + 30 / 2 steps; the true time is 160 ms.
-                        "4,COMPL,0,1,2,-2,1,,,1000,a,175,160,hit",
+                        // 150 + 10 steps, the true time.
+                        "4,COMPL,0,1,2,-2,1,,,1000,a,160,160,hit",
                         "4,COMPL,0,1,3,3,0,,,1000,Enter,41,41,false positive",
                         "4,COMPL,0,1,4,4,0,,,1000,,,,correct rejection",
                         "4,COMPL,0,1,5,-1,1,,,1000,y,81,81,hit",
@@ -301,8 +301,8 @@ TEST_F(EngineRows, InterferenceTrialsNameTheirPictureAndPlace) {
   ASSERT_EQ(InterferenceTrial(state(), steps), TrialEnd::kNext);
   ASSERT_EQ(InterferenceTrial(state(), steps), TrialEnd::kNext);
   EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        // 20 + 150 + 30 / 2 steps; the true time is 170 ms.
-                        "4,SPECI,0,1,1,-1,1,3,8,970,k,185,170,hit",
+                        // 150 + 20 steps, the true time.
+                        "4,SPECI,0,1,1,-1,1,3,8,970,k,170,170,hit",
                         "4,SPECI,0,1,2,2,0,1,5,970,,,,correct rejection",
                     }));
 }

@@ -17,12 +17,16 @@ constexpr char kEsc = 27;
 
 int Picture(int16_t code) { return std::abs(static_cast<int>(code)); }
 
-// Half the drawing time of a primary picture of this task's size, in ms
-// (the whole of it is LogoTimes[SizeClass]).
-double LogoTime(const ExaminerState& state) {
-  const int size_class = state.Engine.SizeClass;
-  if (size_class < 0 || size_class >= static_cast<int>(state.LogoTimes.size())) return 0;
-  return state.LogoTimes[size_class];
+// The loop clock stands still from the end of one wait to the start of the
+// next: while a trial waits for the display frame of an offset and draws
+// it. A late answer is timed from the onset, so that time, from `since_ns`
+// to now, is counted in steps too. The wait for the frame is not an
+// average of it: the onset is at the start of a frame and exposures are
+// usually whole frames, so the offset waits nearly a whole frame. Only the
+// machine's own clock runs then.
+double UncountedSteps(ExaminerState& state, int64_t since_ns) {
+  const int64_t ns = state.pc.Time().MonotonicNs() - since_ns;
+  return static_cast<double>(ns) / 1e6 / state.Clock.DelayRes;
 }
 
 // Position + 1, or back to entry 1 after the closing 0. Under "FIXED" a
@@ -141,7 +145,7 @@ void ResponseWait(ExaminerState& state, double window_steps) {
   while (clock.PolledKey.empty() && clock.StepCount < window_steps) clock.ClockStep();
 }
 
-void PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps) {
+Exposure PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps) {
   state.Clock.LastKey.clear();
   RetraceSync(state);
   ShowPrimary(state, Picture(code));
@@ -149,8 +153,10 @@ void PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps) {
   state.pc.Screen().MarkStimulusOnset(code < 0 ? Stimulus::Target : Stimulus::Distractor);
   state.Clock.OnsetNs = state.pc.Time().MonotonicNs();
   TimedWait(state, exposure_steps);
+  const Exposure shown{state.Clock.StepCount, state.pc.Time().MonotonicNs()};
   RetraceSync(state);
   ShowPrimary(state, Picture(code));
+  return shown;
 }
 
 double SimpleIntervalMs(ExaminerState& state) {
@@ -299,18 +305,20 @@ TrialEnd ChoiceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   const int16_t code = state.Task.Sequence[state.Tally.Position];
 
   clock.ResponseSteps = 0;
-  PresentPrimary(state, code, e);
+  const Exposure shown = PresentPrimary(state, code, e);
   double a = clock.ResponseSteps;  // the last key of the exposure, from the onset
   Answer answer = TakeAnswer(clock);
   clock.ResponseSteps = 0;
   ExaminerCheck(state);
   if (state.Engine.StopTask) return TrialEnd::kStopTask;
 
+  const double offset = UncountedSteps(state, shown.end_ns);
   const double interval = IsiWait(state);
   // No key while the picture was on: the last key of the interval is a late
-  // answer, timed from the onset with half the drawing time added.
+  // answer, timed from the onset through the steps the picture was on and
+  // the offset.
   if (a < 1 && clock.ResponseSteps > 0.1) {
-    a = clock.ResponseSteps + e + LogoTime(state) / (2 * clock.DelayRes);
+    a = clock.ResponseSteps + shown.steps + offset;
     answer = TakeAnswer(clock);
   }
   const bool answered = a > 0.1;
@@ -338,14 +346,18 @@ TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   TimedWait(state, lead);  // keys now count for nothing
 
   clock.ResponseSteps = 0;
-  PresentPrimary(state, code, e);
+  const Exposure shown = PresentPrimary(state, code, e);
   double a = clock.ResponseSteps;
   Answer answer = TakeAnswer(clock);
   clock.ResponseSteps = 0;
   const double post = 1.5 * lead;
+  // Steps from the onset to the start of the wait after the primary offset.
+  const double before_post = shown.steps + UncountedSteps(state, shown.end_ns);
   TimedWait(state, post);  // the interference picture stays a little longer
+  const double stayed = clock.StepCount;
+  const int64_t stayed_end_ns = state.pc.Time().MonotonicNs();
   if (a < 1 && clock.ResponseSteps > 0.1) {
-    a = clock.ResponseSteps + e + LogoTime(state) / (2 * clock.DelayRes);
+    a = clock.ResponseSteps + before_post;
     answer = TakeAnswer(clock);
   }
   RetraceSync(state);
@@ -353,10 +365,11 @@ TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   ExaminerCheck(state);
   if (state.Engine.StopTask) return TrialEnd::kStopTask;
 
+  // And to the start of the interval, after the interference offset.
+  const double before_interval = before_post + stayed + UncountedSteps(state, stayed_end_ns);
   const double interval = IsiWait(state);
-  // A late answer here gets the whole drawing time added, not half.
   if (a < 1 && clock.ResponseSteps > 0.1) {
-    a = clock.ResponseSteps + e + post + LogoTime(state) / clock.DelayRes;
+    a = clock.ResponseSteps + before_interval;
     answer = TakeAnswer(clock);
   }
   const bool answered = a > 0.1;

@@ -50,9 +50,16 @@ void TimedWait(ExaminerState& state, double steps);
 // StepCount < window. A key left from an earlier wait does not end it.
 void ResponseWait(ExaminerState& state, double window_steps);
 
+// What the loop clock saw of an exposure: the steps it ran (the next whole
+// number after E) and the monotonic time they ended; the wait for the frame
+// of the offset and the erase come after, unseen by the steps.
+struct Exposure {
+  double steps = 0;
+  int64_t end_ns = 0;
+};
 // LastKey emptied; the picture of |code| drawn at the start of a frame, on
 // for `exposure_steps`, erased at the start of a frame.
-void PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps);
+Exposure PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps);
 
 // The simple task's foreperiod in ms (drawn at random between IsiMin and
 // IsiMax when RandomIsi).

@@ -134,12 +134,12 @@ TaskSpec ChoiceTask(const std::vector<int16_t>& codes) {
 // DelayRes 0.98 ms, exposure 150 ms, a drawing time of 30 ms for the size
 // and so a display lag of 15 ms, interval 1000 ms: E = 153.06 steps (154
 // run), I = 985 / 0.98 steps. Without the retrace wait the interval starts
-// 154 steps after the onset.
+// 154 steps after the onset, and a late answer counts them all.
 TEST(ChoiceTrialTiming, ReactionTimesAndScoresFollowDelayRes) {
   const ChoiceCase cases[] = {
       {"key at the 100th exposure step", {-1}, {{1, 99.5}}, {98}, 1, 0, 0, 0},
-      // (10 + 153.06 + 15.31) x 0.98 = 174.8.
-      {"key only at the 10th interval step", {-1}, {{1, 154 + 9.5}}, {175}, 1, 0, 0, 0},
+      // (10 + 154) x 0.98 = 160.7.
+      {"key only at the 10th interval step", {-1}, {{1, 154 + 9.5}}, {161}, 1, 0, 0, 0},
       // (153.06 + 985 / 0.98) x 0.98.
       {"no key: the miss time", {-1}, {}, {1135}, 0, 1, 0, 0},
       {"exposure key before an interval key", {-1}, {{1, 49.5}, {1, 300.5}}, {49}, 1, 0, 0, 0},
@@ -147,8 +147,8 @@ TEST(ChoiceTrialTiming, ReactionTimesAndScoresFollowDelayRes) {
       {"distractor answered", {2}, {{1, 99.5}}, {}, 0, 0, 1, 0},
       {"distractor let pass", {2}, {}, {}, 0, 0, 0, 1},
       // A key late in the first interval answers the first trial, not the
-      // second: (1000 + 153.06 + 15.31) x 0.98 = 1145.0.
-      {"a key held over to the next trial", {-1, -1}, {{1, 154 + 999.5}}, {1145, 1135}, 1, 1, 0, 0},
+      // second: (1000 + 154) x 0.98 = 1130.9.
+      {"a key held over to the next trial", {-1, -1}, {{1, 154 + 999.5}}, {1131, 1135}, 1, 1, 0, 0},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,10 +230,10 @@ TEST(ChoiceTrialTiming, ANonFixedSequenceStartsAgainUntilTheTallyIsFull) {
 TEST(InterferenceTrialTiming, ReactionTimesCountTheLeadForNothing) {
   const ChoiceCase cases[] = {
       {"key in the exposure", {-1}, {{1, 60.5}}, {61}, 1, 0, 0, 0},
-      // 20 + 150 + 30 / 2 after the picture's offset.
-      {"key while the interference picture stays", {-1}, {{1, 150 + 19.5}}, {185}, 1, 0, 0, 0},
-      // 10 + 150 + 150 + 30 in the interval.
-      {"key in the interval", {-1}, {{1, 300 + 9.5}}, {340}, 1, 0, 0, 0},
+      // 20 steps after the picture's offset at 150.
+      {"key while the interference picture stays", {-1}, {{1, 150 + 19.5}}, {170}, 1, 0, 0, 0},
+      // 10 steps into the interval, after 150 + 150.
+      {"key in the interval", {-1}, {{1, 300 + 9.5}}, {310}, 1, 0, 0, 0},
       {"key in the lead only: a miss", {-1}, {{0, 1020.5}}, {1270}, 0, 1, 0, 0},
       // 150 + 970 + 150.
       {"no key: the miss time", {-1}, {}, {1270}, 0, 1, 0, 0},
@@ -268,6 +268,55 @@ TEST(InterferenceTrialTiming, ReactionTimesCountTheLeadForNothing) {
     EXPECT_EQ(tally.Misses, c.misses);
     EXPECT_EQ(tally.FalsePositives, c.fp);
     EXPECT_EQ(tally.CorrectRejections, c.cr);
+  }
+}
+
+// With the retrace wait, the picture goes off at the start of the frame
+// after its steps: an exposure of 286 ms (just over 20 frames of 1/70 s)
+// is taken off at 300 ms, 14 ms that no step counts. A drawing time of one
+// frame (DisplayLag 7 for the plain task, 14 with interference) must not
+// stand in for that wait. An answer after the offset is stored as the time
+// from the onset to the step that read it.
+TEST(ChoiceTrialTiming, ALateAnswerCountsTheWaitForTheOffsetsFrame) {
+  struct Case {
+    const char* name;
+    const char* kind;
+    double key_ms;
+  } cases[] = {
+      {"plain, in the exposure", "COMPL", 250.5},
+      {"plain, in the interval", "COMPL", 400.5},
+      // The interference picture stays 150 ms after the offset at 300, and
+      // goes off at the frame at 457.1.
+      {"interference, while the picture stays", "SPECI", 400.5},
+      {"interference, in the interval", "SPECI", 480.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness harness;
+    ExaminerState& state = harness.State();
+    const bool interference = std::string(c.kind) == "SPECI";
+    state.LogoTimes[state.Engine.SizeClass] = 1000.0 / 70;
+    state.Engine.DisplayLag = interference ? 1000.0 / 70 : 500.0 / 70;
+    TaskSpec task = ChoiceTask({-1});
+    task.Kind = c.kind;
+    task.ExposureBase = 286;
+    task.ExposureExtra = 0;
+    if (interference) {
+      task.InterferenceLead = 100;
+      task.Interference = InterferenceMode::NonRandom;
+      task.InterferenceSequence[1] = 1;
+      task.PositionSequence[1] = 8;
+    }
+    harness.SetTask(task);
+    if (interference) state.Stimuli.PlaceForTask(true);
+    harness.KeyAfterOnset(1, c.key_ms, "k");
+    const ChoiceSteps steps = ChoiceStepsFor(state);
+    IsiWait(state);
+    ASSERT_EQ(interference ? InterferenceTrial(state, steps) : ChoiceTrial(state, steps),
+              TrialEnd::kNext);
+    ASSERT_EQ(state.Tally.TruePositives, 1);
+    // Read by the end of the 1 ms step the key fell in.
+    EXPECT_NEAR(state.Tally.TrialRt[1], c.key_ms, 1.5);
   }
 }
 
