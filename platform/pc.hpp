@@ -237,7 +237,9 @@ class Clock {
   // same short time; n ns on the virtual one.
   virtual void BusyLoop(int32_t n) = 0;
   // Monotonic nanoseconds since the program started (virtual or real); for
-  // journals and benchmarks, never for the programs' own arithmetic.
+  // journals and benchmarks. The programs time with the loop clock; the one
+  // exception is a wait in which no clock step runs (a choice picture's
+  // offset waiting for its display frame), which nothing else can measure.
   virtual int64_t MonotonicNs() = 0;
   virtual bool Virtual() const = 0;
   // What the time of day reads: "tick" (18.2 Hz) or "fine".
