@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
@@ -317,6 +318,8 @@ TEST(TaskSummary, SimpleTaskTrimsOneOrTwoTimesAtEachEnd) {
       {{400, 200, 300, 500, 100}, 300, 300, 100, 500, 400},
       {{10, 20, 30, 40, 50, 60, 70}, 40, 40, 10, 70, 60},
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5.5, 5.5, 1, 10, 9},
+      // Ten times still drop one at each end: (3650 - 200 - 650) / 8.
+      {{560, 200, 410, 650, 230, 300, 210, 480, 260, 350}, 365, 350, 200, 650, 450},
       {{100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1000}, 1145.0 / 11, 6, 1, 1000, 999},
   };
   for (const auto& c : cases) {
@@ -349,6 +352,10 @@ TEST(TaskSummary, ChoiceTaskSignalDetectionAndItsDegenerateCases) {
       {"all false alarms", 4, 0, 4, 0, 1, 1, 0, 0, 0},  // density 0 at the end
       {"worked example", 5, 1, 1, 3, 5.0 / 6, 0.25, 1.62, 0.5 + (7.0 / 12) * (19.0 / 12) / 2.5,
        0.254 / 0.319},
+      // kH = round(12.5) = 12 and kF = round(87.5) = 88, halves to even.
+      {"halves round to even", 7, 1, 1, 7, 0.875, 0.125, 1.18 + 1.18, 0.5 + 0.75 * 1.75 / (4 * 0.875 * 0.875), 1},
+      // kF = 100: density 0 there, so beta is 0.
+      {"no false alarms, half the targets", 2, 2, 0, 4, 0.5, 0, 2.76, 0.875, 0},
   };
   for (const auto& c : cases) {
     TaskTally t;
@@ -365,6 +372,93 @@ TEST(TaskSummary, ChoiceTaskSignalDetectionAndItsDegenerateCases) {
     EXPECT_NEAR(s.Beta, c.beta, 1e-12) << c.what;
     for (double v : {s.Mean, s.TrimmedMean, s.DPrime, s.APrime, s.Beta})
       EXPECT_TRUE(std::isfinite(v)) << c.what;
+  }
+}
+
+// With F = 0.5 the deviate table gives d' = z(H) itself and beta the
+// density at z(H) over the density at 0 (0.399): both tables must follow the
+// normal curve at every hit rate, to their two and three decimals.
+TEST(TaskSummary, SignalDetectionTablesFollowTheNormalCurve) {
+  for (int hits = 1; hits <= 99; ++hits) {
+    TaskTally t;
+    t.TruePositives = static_cast<int16_t>(hits);
+    t.Misses = static_cast<int16_t>(100 - hits);
+    t.FalsePositives = 50;
+    t.CorrectRejections = 50;
+    const TaskSummary s = SummariseChoice(t);
+    const double lower_tail = 0.5 * std::erfc(-s.DPrime / std::sqrt(2.0));
+    EXPECT_NEAR(lower_tail, hits / 100.0, 0.0025) << hits;
+    const double density = std::exp(-s.DPrime * s.DPrime / 2) / std::sqrt(2 * std::numbers::pi);
+    EXPECT_NEAR(s.Beta * 0.399, density, 0.0006) << hits;
+  }
+}
+
+TEST(TaskSummary, ChoiceTaskTrimsTwoTimesAtEachEnd) {
+  struct Case {
+    std::vector<int16_t> times;
+    double mean, trimmed;
+    int16_t feedback_range;
+  };
+  const Case cases[] = {
+      {{400, 200, 300, 500}, 350, 0, 0},
+      {{500, 100, 300, 200, 400}, 300, 300, 400},
+      {{512, 430, 1800, 389, 455, 601}, 4187.0 / 6, 483.5, 1411},
+      {{100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1000}, 1145.0 / 11, 6, 999},
+  };
+  for (const auto& c : cases) {
+    TaskTally t;
+    t.TruePositives = static_cast<int16_t>(c.times.size());
+    for (size_t k = 0; k < c.times.size(); ++k) t.TrialRt[k + 1] = c.times[k];
+    const TaskSummary s = SummariseChoice(t);
+    EXPECT_DOUBLE_EQ(s.Mean, c.mean) << c.times.size();
+    EXPECT_DOUBLE_EQ(s.TrimmedMean, c.trimmed) << c.times.size();
+    EXPECT_EQ(s.FeedbackRange, c.feedback_range) << c.times.size();
+  }
+}
+
+// Each count stands in its own columns (review reads them from there), so
+// counts that differ show a swap.
+TEST_F(InTempDir, BlockLinesCarryEachCountInItsColumns) {
+  auto file = ResultsFile::Create("DATA\\", Subject());
+  file.WriteHead(Subject(), Figures());
+  TaskTally simple = SimpleTally();
+  simple.TooSlow = 2;
+  file.WriteSimpleBlock(SimpleSpec(), simple, 0);
+  TaskTally choice;
+  choice.TruePositives = 6;
+  choice.Misses = 2;
+  choice.FalsePositives = 1;
+  choice.CorrectRejections = 3;
+  for (int k = 1; k <= 8; ++k) choice.TrialRt[k] = static_cast<int16_t>(400 + k);
+  file.WriteChoiceBlock(ChoiceSpec(), choice, 0);
+  file.Close();
+  std::vector<std::string> lines;
+  std::istringstream text(Slurp("DATA/00042-1.DAT"));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u + 3 + 3 + 6);
+  // Columns of the n-th line after the three header lines.
+  auto columns = [&](int n, int first, int last) { return lines[7 + n].substr(first - 1, last - first + 1); };
+  EXPECT_EQ(columns(1, 28, 41), "   9    2    7");  // all trials, too slow, accepted
+  EXPECT_EQ(columns(2, 20, 23), "   7");
+  EXPECT_EQ(columns(4, 28, 31), "  12");  // the choice block: all trials
+  EXPECT_EQ(columns(6, 59, 73), "  6   2   1   3");  // hits, misses, false alarms, rejections
+  EXPECT_EQ(columns(8, 20, 23), "   8");  // targets
+  EXPECT_EQ(columns(9, 20, 23), "   4");  // distractors
+}
+
+TEST_F(InTempDir, TheClosingLineCountsTheMinutesAlsoPastMidnight) {
+  struct Case {
+    float now, start;
+    const char* minutes;
+  };
+  const Case cases[] = {{33300, 32400, "   15"}, {300, 86100, "   10"}, {0, 86340, "    1"}};
+  for (const Case& c : cases) {
+    auto file = ResultsFile::Create("DATA\\", Subject());
+    file.WriteClosingLine(c.now, c.start, 2);
+    file.Close();
+    const std::string line = Slurp("DATA/00042-1.DAT");
+    EXPECT_EQ(line.substr(13, 15), std::string("TIME  ") + c.minutes + "   2") << c.now;
+    fs::remove("DATA/00042-1.DAT");
   }
 }
 

@@ -110,14 +110,37 @@ TEST(ResultsReader, MediansOfOddAndEvenLists) {
 }
 
 TEST(ResultsReader, CustomTasksAreMappedByTheirKindAndKeepTheirNumber) {
-  std::string block = ChoiceBlock(25, {400, 500}, "100", "450", "2", "0", "0.9");
-  // Kind 2 in column 21 of the first line; later lines take its task number.
-  const ExamRecord exam = Parse(FixtureHead() + block + kClosingLine);
-  ASSERT_EQ(exam.blocks.size(), 1u);
-  EXPECT_EQ(exam.blocks[0].task_number, 3);
-  EXPECT_EQ(exam.blocks[0].custom_task_number, 25);
-  EXPECT_EQ(exam.blocks[0].line_count, 6);
-  EXPECT_TRUE(exam.present[3]);
+  // The kind in column 21 of the first line: 1 simple, 2 choice, 3
+  // interference; later lines take the first line's task number.
+  struct Case {
+    std::string block;
+    int custom, task, lines;
+  };
+  const Case cases[] = {
+      {SimpleBlock(22, {400, 500}, "100", "450"), 22, 1, 3},
+      {ChoiceBlock(25, {400, 500}, "100", "450", "2", "0", "0.9"), 25, 3, 6},
+      {testing::Put(ChoiceBlock(30, {400, 500}, "100", "450", "2", "0", "0.9"), 21, "3"), 30, 7, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.custom);
+    const ExamRecord exam = Parse(FixtureHead() + c.block + kClosingLine);
+    ASSERT_EQ(exam.blocks.size(), 1u);
+    EXPECT_EQ(exam.blocks[0].task_number, c.task);
+    EXPECT_EQ(exam.blocks[0].custom_task_number, c.custom);
+    EXPECT_EQ(exam.blocks[0].line_count, c.lines);
+    EXPECT_TRUE(exam.present[c.task]);
+    EXPECT_EQ(exam.blocks[0].median_rt, 450);  // its times found where its kind writes them
+  }
+}
+
+// Tasks present counts the task numbers 1-21 that have a line, each once.
+TEST(ResultsReader, TasksPresentCountsEachTaskNumberOnce) {
+  const std::string simple = SimpleBlock(1, {250}, "  10", " 250.00");
+  const ExamRecord exam =
+      Parse(FixtureHead() + simple + simple + SimpleBlock(21, {250}, "  10", " 250.00") +
+            ChoiceBlock(25, {400, 500}, "100", "450", "2", "0", "0.9") + kClosingLine);
+  EXPECT_EQ(exam.tasks_present, 3);  // 1, 21 and the custom task scored as 3
+  EXPECT_TRUE(exam.present[21]);
 }
 
 TEST(ResultsReader, ARepeatedTaskOpensASecondBlockWhoseScoresCount) {
@@ -126,6 +149,10 @@ TEST(ResultsReader, ARepeatedTaskOpensASecondBlockWhoseScoresCount) {
   ASSERT_EQ(exam.blocks.size(), 2u);
   EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][1], -2.0f);  // (350 - 250) / 50, negated
   EXPECT_EQ(exam.tasks_present, 1);
+  // A last run that cannot be scored leaves nothing, not the earlier run's z.
+  const ExamRecord unscored = Parse(FixtureHead() + SimpleBlock(1, {350}, "  10", " 350.00") +
+                                    SimpleBlock(1, {250}, "   0", "   0.00") + kClosingLine);
+  EXPECT_EQ(unscored.screening_z[kMeanRt][1], 0);
 }
 
 TEST(ResultsReader, ALineOfTaskZeroEndsABlock) {
@@ -148,12 +175,13 @@ TEST(ResultsReader, ScreeningCountsOnlyWhatIsScored) {
   norms.cells[3][kRange] = {0, 0, 40, 500, 100};
   norms.cells[3][kTruePositives] = {0, 0, 40, 5.5f, 0.5f};
   norms.cells[10][kMeanRt] = {0, 0, 40, 250, 50};
+  norms.cells[4][kAPrime] = {0, 0, 40, 0.75f, 0.25f};
   const std::vector<int> five = {250, 260, 270, 280, 290};
   const ExamRecord exam =
       Parse(FixtureHead() + SimpleBlock(1, five, "    ", " 270.00") +
                 ChoiceBlock(3, five, "   0", " 400.00", "   ", "  0", "   0.9000") +
                 SimpleBlock(6, five, "    ", " 270.00") + SimpleBlock(10, {250}, "   0", "   0.00") +
-                kClosingLine,
+                ChoiceBlock(4, five, "   0", " 400.00", "  1", "  4", " -0.2500") + kClosingLine,
             norms);
   EXPECT_EQ(exam.screening_z[kRange][1], -9);
   EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][1], -0.4f);  // (270 - 250) / 50, negated
@@ -163,12 +191,61 @@ TEST(ResultsReader, ScreeningCountsOnlyWhatIsScored) {
   EXPECT_EQ(exam.screening_z[kRange][6], 0);           // task 6 has no norms at all
   // One reaction time gives no mean: not a run 5 SDs faster than the norm.
   EXPECT_EQ(exam.screening_z[kMeanRt][10], 0);
+  // More false alarms than hits give a negative A': a score, not a missing one.
+  EXPECT_FLOAT_EQ(exam.screening_z[kAPrime][4], -4.0f);  // (-0.25 - 0.75) / 0.25
+}
+
+// The closing line ends the file for the reader: what follows it (a second
+// session copied onto the end) is not read into this examination.
+TEST(ResultsReader, NothingAfterTheClosingLineIsRead) {
+  const ExamRecord exam = Parse(FixtureHead() + SimpleBlock(1, {250}, "  10", " 250.00") + kClosingLine +
+                                SimpleBlock(6, {250}, "  10", " 250.00") + kClosingLine);
+  EXPECT_EQ(exam.blocks.size(), 1u);
+  EXPECT_FALSE(exam.present[6]);
+  EXPECT_EQ(exam.result_lines.size(), 3u + 3 + 1);
 }
 
 TEST(ResultsReader, ASiteNumberOfMinusOneMarksDemonstrationData) {
-  std::string text = FixtureHead();
-  text.replace(text.find(" 12   1.00"), 3, " -1");
-  EXPECT_TRUE(Parse(text + kClosingLine).demonstration);
+  const std::pair<const char*, bool> cases[] = {{" -1", true}, {" -2", false}, {" -9", false}, {"  0", false}, {" 99", false}};
+  for (auto [site, demonstration] : cases) {
+    std::string text = FixtureHead();
+    text.replace(text.find(" 12   1.00"), 3, site);
+    const ExamRecord exam = Parse(text + kClosingLine);
+    EXPECT_EQ(exam.demonstration, demonstration) << site;
+    EXPECT_EQ(exam.site_number, std::stof(site)) << site;
+  }
+}
+
+// The codes of the second header line and the words the reports print.
+TEST(ResultsReader, HeaderCodesBecomeWords) {
+  struct Case {
+    char gender, hand, race, vision;
+    const char *gender_word, *hand_word, *race_word, *vision_word;
+  };
+  const Case cases[] = {
+      {'M', 'R', '1', 'C', "Male", "Right", "Asian", "Corrected"},
+      {'F', 'L', '2', 'N', "Female", "Left", "African-American", "Normal"},
+      {'X', 'X', '3', 'X', "", "", "Hispanic/Latino", ""},
+      {' ', ' ', '4', ' ', "", "", "American Indian", ""},
+      {'M', 'R', '5', 'C', "Male", "Right", "White (not Hispanic)", "Corrected"},
+      {'M', 'R', '6', 'C', "Male", "Right", "Other", "Corrected"},
+      {'M', 'R', '7', 'C', "Male", "Right", "", "Corrected"},
+      {'M', 'R', '0', 'C', "Male", "Right", "", "Corrected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((std::string{c.gender, c.hand, c.race, c.vision}));
+    std::string text = FixtureHead();
+    const size_t line2 = text.find("00042 1    2 T   1");
+    text[line2 + 23] = c.gender;  // columns 24, 26, 28 and 33
+    text[line2 + 25] = c.hand;
+    text[line2 + 27] = c.race;
+    text[line2 + 32] = c.vision;
+    const ExamRecord exam = Parse(text + kClosingLine);
+    EXPECT_EQ(exam.gender, c.gender_word);
+    EXPECT_EQ(exam.handedness, c.hand_word);
+    EXPECT_EQ(exam.race, c.race_word);
+    EXPECT_EQ(exam.vision, c.vision_word);
+  }
 }
 
 // Damaged files: each either reads without harm or stops with a message
@@ -229,6 +306,7 @@ TEST(ResultsReader, DamagedFiles) {
        "TEST.DAT, line 10"},
       {"a target count beyond the times listed", overcounted_targets, "6 reaction times counted but 5 listed",
        "TEST.DAT, line 13"},
+      {"the most reaction times a block may list", head + SimpleBlock(1, std::vector<int>(300, 250), "   0", " 250.00") + kClosingLine, ""},
       {"nothing but information lines", only_information, "Input past end of file", "TEST.DAT"},
       {"empty file", "", "Input past end of file", "TEST.DAT"},
   };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,6 +82,11 @@ TEST_F(Scoring, TheFixtureAgainstHandWorkedScores) {
     EXPECT_NEAR(s.z[r.measure], r.z, 1e-4);
     EXPECT_EQ(s.t_score[r.measure], r.t_score);
     EXPECT_EQ(ZToPercentile(s.z[r.measure]), r.percentile);
+    // The reader's screening z is the same signed z (memory's A' is not
+    // judged: the exam summary set it to 0).
+    const int task = state.exam.blocks[r.block - 1].task_number;
+    const float screening = task == 11 && r.measure == kAPrime ? 0 : r.z;
+    EXPECT_NEAR(state.exam.screening_z[r.measure][task], screening, 1e-4);
   }
   const BlockScores& simple = state.exam.blocks[0].scores;
   const BlockScores& choice = state.exam.blocks[1].scores;
@@ -142,6 +149,8 @@ TEST_F(Scoring, NormTableFollowsTheBandsAndTheCptRule) {
   norms.entries[{3, 3, 1, 2}] = {42, 20, 2};
   norms.limits[{3, 3}] = {1, 30};
   norms.entries[{5, 3, 1, 2}] = {42, 20, 2};
+  norms.entries[{4, 4, 1, 2}] = {42, 1.5f, 0.5f};
+  norms.limits[{4, 4}] = {0.5f, 8};
   const std::string path = WriteNorms(norms);
   const NormTable cpt = LoadNormTable(path, "34", "16", true);
   const NormCell& task3 = cpt.At(3, kTruePositives);
@@ -150,6 +159,12 @@ TEST_F(Scoring, NormTableFollowsTheBandsAndTheCptRule) {
   EXPECT_EQ(task3.ceiling, 60);
   EXPECT_EQ(task3.floor, 1);
   EXPECT_EQ(task3.sample_size, 42);
+  // Task 4's false positives double too.
+  const NormCell& task4 = cpt.At(4, kFalsePositives);
+  EXPECT_EQ(task4.mean, 3);
+  EXPECT_EQ(task4.sd, 1);
+  EXPECT_EQ(task4.ceiling, 16);
+  EXPECT_EQ(task4.floor, 0.5f);
   EXPECT_EQ(cpt.At(5, kTruePositives).mean, 20);  // not a CPT task
   EXPECT_EQ(cpt.At(3, kMeanRt).mean, 400);        // not a CPT measure
   EXPECT_EQ(LoadNormTable(path, "34", "16", false).At(3, kTruePositives).mean, 20);
@@ -235,6 +250,13 @@ TEST(ScoreTaskBlock, SingleMeasureCases) {
       {"true positives just in range", kTruePositives, " 14", 20, 3, 0, -2.0f, 30, ' '},
       {"many false positives", kFalsePositives, "  9", 2, 3, 0, -2.3333f, 27, 'F'},
       {"range", kRange, " 300", 100, 50, -4.0f, -4.0f, 10, 'R'},
+      // 10 z = 2.5 exactly: the T-score rounds half to even, to 48.
+      {"ten z of exactly 2.5", kMeanRt, "    290", 250, 160, -0.25f, -0.25f, 48, ' '},
+      // The limits are rounded before they are compared: round(0.25 + 0.6)
+      // = 1 false positive is not above it, round(20 - 6.6) = 13 hits are
+      // not below it.
+      {"false positives at the rounded limit", kFalsePositives, "  1", 0.25f, 0.3f, 0, -2.5f, 25, ' '},
+      {"true positives at the rounded limit", kTruePositives, " 13", 20, 3.3f, 0, -2.1212f, 29, ' '},
   };
   const int columns[] = {0, 46, 51, 59, 67, 0};
   for (const Case& c : cases) {
@@ -276,6 +298,42 @@ TEST(ScoreTaskBlock, OutOfRangeCountsAreMarkedUnlessTheTaskIsCustom) {
   }
 }
 
+// The normal ranges: mean +/- 2 SD; the RT range is held inside the floor
+// and ceiling, the true positives' upper bound under the ceiling and the
+// false positives' lower bound over the floor, and nothing else is clipped.
+TEST(ScoreTaskBlock, NormalRangesAreClippedOnlyWhereTheRuleSays) {
+  struct Case {
+    const char* what;
+    int measure;
+    NormCell norm;  // floor, ceiling, sample size, mean, SD
+    float lower, upper;
+  };
+  const Case cases[] = {
+      {"RT inside its limits", kMeanRt, {0, 3000, 40, 400, 40}, 320, 480},
+      {"RT held by floor and ceiling", kMeanRt, {350, 450, 40, 400, 40}, 350, 450},
+      {"TP upper bound under the ceiling", kTruePositives, {0, 6, 40, 5.5f, 0.5f}, 4.5f, 6},
+      {"TP lower bound is not raised to the floor", kTruePositives, {5, 10, 40, 5.5f, 0.5f}, 4.5f, 6.5f},
+      {"FP lower bound raised to the floor", kFalsePositives, {0.5f, 10, 40, 1, 0.5f}, 0.5f, 2},
+      {"FP upper bound is not lowered to the ceiling", kFalsePositives, {0, 1, 40, 1, 0.5f}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReviewState state;
+    TaskBlock block;
+    block.task_number = 3;
+    block.line_count = 3;
+    block.lines[2] = testing::Put(std::string(18, ' '), 51, "    400");
+    state.exam.blocks.push_back(block);
+    state.norms.cells[3][c.measure] = c.norm;
+    ScoreTaskBlock(state, 1);
+    const BlockScores& s = state.exam.blocks[0].scores;
+    const float lower = c.measure == kMeanRt ? s.rt_lower : c.measure == kTruePositives ? s.tp_lower : s.fp_lower;
+    const float upper = c.measure == kMeanRt ? s.rt_upper : c.measure == kTruePositives ? s.tp_upper : s.fp_upper;
+    EXPECT_FLOAT_EQ(lower, c.lower);
+    EXPECT_FLOAT_EQ(upper, c.upper);
+  }
+}
+
 TEST(ScoreTaskBlock, RepeatsOfTasksSevenAndEightAreShownWithThem) {
   ReviewState state;
   for (int t : {12, 13, 2}) {
@@ -297,7 +355,7 @@ TEST(SummarizeExam, FollowUpVerdicts) {
     std::vector<std::tuple<int, int, float>> z;  // measure, task, z
     bool follow_up;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"nothing low", {}, false},
       {"one slowed simple run", {{2, 6, -2.5f}}, false},
       {"slowed simple run and poor A'", {{2, 6, -2.5f}, {5, 4, -2.1f}}, true},
@@ -308,8 +366,23 @@ TEST(SummarizeExam, FollowUpVerdicts) {
       {"memory A' is not judged", {{2, 6, -2.5f}, {5, 11, -4.0f}}, false},
       {"repeats 12 and 13 are not judged", {{2, 6, -2.5f}, {2, 12, -4.0f}, {5, 13, -4.0f}}, false},
       {"one very slow task and a poor A' elsewhere", {{2, 6, -3.5f}, {5, 7, -2.0f}}, true},
+      // S = 2: one task at -3 or below scores twice.
+      {"one task very slow and inaccurate", {{2, 4, -3.0f}, {5, 4, -2.5f}}, true},
+      // S counts tasks 1 to 13 (task 1 here), and no others (task 14).
+      {"one task slow and inaccurate, and a slow first run", {{2, 4, -2.5f}, {5, 4, -2.5f}, {2, 1, -2.5f}}, true},
+      {"one task slow and inaccurate, and a slow task 14", {{2, 4, -2.5f}, {5, 4, -2.5f}, {2, 14, -4.0f}}, false},
   };
+  // Every task each indicator names counts for it, with a slowed simple run
+  // (task 6) as the second indicator; the tasks it does not name do not.
+  for (int t : {4, 5, 7, 8, 9}) {
+    cases.push_back({"slowed choice run", {{2, 6, -2.5f}, {2, t, -2.5f}}, true});
+    cases.push_back({"poor A'", {{2, 6, -2.5f}, {5, t, -2.5f}}, true});
+  }
+  for (int t : {1, 2, 3, 14, 16, 17}) cases.push_back({"slowed, not a choice run judged", {{2, 6, -2.5f}, {2, t, -2.5f}}, false});
+  for (int t : {3, 14, 16, 17}) cases.push_back({"poor A', not judged", {{2, 6, -2.5f}, {5, t, -2.5f}}, false});
+  for (int t : {1, 2, 15, 18}) cases.push_back({"slowed simple run not judged", {{2, t, -2.5f}, {2, 4, -2.5f}}, false});
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.what << ", last z of task " << (c.z.empty() ? 0 : std::get<1>(c.z.back())));
     ExamRecord exam;
     for (auto [m, t, z] : c.z) exam.screening_z[m][t] = z;
     EXPECT_EQ(SummarizeExam(exam), c.follow_up) << c.what;
@@ -341,6 +414,9 @@ TEST(ClassifyBlock, ARunThatCannotBeScoredSaysWhy) {
   std::string skipped = SimpleBlock(1, {300, 300, 300, 300, 300}, "   0", " 300.00");
   skipped.replace(skipped.find("    0"), 5, "   10");
   std::string custom = ChoiceBlock(25, ten, "   0", " 300.00", " 10", "  0", "   1.0000");
+  // The practice field counts failed practice runs; only 10 and more mark a
+  // task the examiner skipped.
+  const std::string nine_practices = testing::Put(SimpleBlock(1, ten, "   0", " 300.00"), 23, "   9");
   struct Case {
     const char* what;
     std::string block;
@@ -364,12 +440,16 @@ TEST(ClassifyBlock, ARunThatCannotBeScoredSaysWhy) {
        NotScorableReason::kFiguresMissing},
       {"skipped by the examiner", skipped, BlockStatus::kSkipped, NotScorableReason::kNone},
       {"a custom task", custom, BlockStatus::kCustom, NotScorableReason::kNone},
+      {"a custom task skipped", testing::Put(custom, 23, "  10"), BlockStatus::kCustom, NotScorableReason::kNone},
       {"memory, 3 targets", ChoiceBlock(11, three, "   0", "       ", "  3", "  0", "   1.0000"),
        BlockStatus::kNotScorable, NotScorableReason::kTooFewTrials},
       {"memory, 10 targets, none recognised", ChoiceBlock(11, ten_missed, "   0", "       ", "  0", "  0", "   0.0000"),
        BlockStatus::kScored, NotScorableReason::kNone},
       {"a task the norms do not hold", ChoiceBlock(9, ten, "   0", " 300.00", " 10", "  0", "   1.0000"),
        BlockStatus::kNoNorms, NotScorableReason::kNone},
+      {"nine failed practice runs before it", nine_practices, BlockStatus::kScored, NotScorableReason::kNone},
+      {"5 times, but a mean of 0", SimpleBlock(1, {0, 0, 0, 0, 0}, "   0", "   0.00"), BlockStatus::kNotScorable,
+       NotScorableReason::kFiguresMissing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -459,18 +539,36 @@ TEST(ExamVerdict, IsGivenOnlyOverScoredTasks) {
     }
     return text;
   };
+  // Norms for the measures each task has, as a norms file holds them: a
+  // simple task has no accuracy norms and lacks none.
   auto norms_for = [](std::vector<int> covered) {
     NormTable norms;
     for (int t : covered) {
       norms.cells[t][kMeanRt] = {0, 3000, 40, 250, 50};
+      norms.cells[t][kRange] = {0, 6000, 40, 100, 50};
+      if (testing::IsSimple(t)) continue;
       norms.cells[t][kAPrime] = {0, 1, 40, 0.9f, 0.05f};
       norms.cells[t][kTruePositives] = {0, 20, 40, 10, 1};
-      norms.cells[t][kRange] = {0, 6000, 40, 100, 50};
       norms.cells[t][kFalsePositives] = {0, 10, 40, 0.5f, 0.5f};
     }
     return norms;
   };
+  // The first `count` tasks of the battery, the one at `skipped` skipped.
+  auto first_tasks = [&](int count, int skipped = 0) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      const int t = tasks[i];
+      std::string block = testing::IsSimple(t) ? SimpleBlock(t, std::vector<int>(10, 250), "  10", " 250.00")
+                                               : ChoiceBlock(t, std::vector<int>(10, 250), "  10", " 250.00", " 10", "  0", "   0.9000");
+      text += t == skipped ? testing::Put(block, 23, "  10") : block;
+    }
+    return text;
+  };
   const std::vector<int> all(std::begin(tasks), std::end(tasks));
+  const std::vector<int> all_but_9 = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 14};
+  // Task 1 run twice: the last run, too short to score, is the one judged.
+  const std::string repeated = SimpleBlock(1, std::vector<int>(10, 250), "  10", " 250.00") +
+                               SimpleBlock(1, {250, 250, 250}, "   0", "   0.00");
   struct Case {
     const char* what;
     std::vector<int> covered;
@@ -490,6 +588,12 @@ TEST(ExamVerdict, IsGivenOnlyOverScoredTasks) {
       {"no task block at all", all, "", Verdict::kNoScoredTask, 0, 0, 0},
       {"a short battery", all, SimpleBlock(1, std::vector<int>(10, 250), "  10", " 250.00"),
        Verdict::kNotJudged, 1, 1, 0},
+      // More than 8 tasks are needed, run and scored.
+      {"8 tasks, all scored", all, first_tasks(8), Verdict::kNotJudged, 8, 8, 0},
+      {"9 tasks, 8 of them scored", all_but_9, first_tasks(9), Verdict::kTooFewScored, 9, 8, 1},
+      {"9 tasks, all scored", all, first_tasks(9), Verdict::kWithinNormalLimits, 9, 9, 0},
+      {"9 tasks, one skipped", all, first_tasks(9, 4), Verdict::kNotJudged, 8, 8, 0},
+      {"a task whose last run cannot be scored", all, repeated, Verdict::kNoScoredTask, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -505,11 +609,84 @@ TEST(ExamVerdict, IsGivenOnlyOverScoredTasks) {
   }
 }
 
+// Which task's mean RT is the baseline of the difference scores: the last
+// run of tasks 1, 15 or 18 (simple) and of 3 or 16 (choice) with a mean RT,
+// whether or not the norms cover it.
+TEST(ScoreTaskBlock, BaselinesComeFromTheirOwnTasks) {
+  const std::vector<int> five = {300, 300, 300, 300, 300};
+  for (int t = 1; t <= kLastStandardTask; ++t) {
+    SCOPED_TRACE(t);
+    ReviewState state;  // no norms at all
+    state.exam = OneBlock(testing::IsSimple(t) ? SimpleBlock(t, five, "   0", " 300.00")
+                                               : ChoiceBlock(t, five, "   0", " 300.00", "  5", "  0", "   0.9000"),
+                          state.norms);
+    ScoreTaskBlock(state, 1);
+    const bool simple = t == 1 || t == 15 || t == 18, choice = t == 3 || t == 16;
+    EXPECT_EQ(state.scores.simple_baseline, simple ? 300 : 0);
+    EXPECT_EQ(state.scores.choice_baseline, choice ? 300 : 0);
+  }
+  // A later run replaces the baseline; one without a mean RT does not.
+  ReviewState state;
+  state.exam = OneBlock(SimpleBlock(1, five, "   0", " 300.00") + SimpleBlock(15, five, "   0", " 320.00") +
+                            SimpleBlock(18, {250, 250, 250}, "   0", "   0.00"),
+                        state.norms);
+  for (int b = 1; b <= 3; ++b) ScoreTaskBlock(state, b);
+  EXPECT_EQ(state.scores.simple_baseline, 320);
+}
+
+// The sample the norms describe: the subject's subgroup when its task 1
+// mean-RT entry holds 10 or more, else the whole sample's ages.
+TEST(DescribeNormSample, SubgroupOrWholeSample) {
+  struct Case {
+    const char* what;
+    float mean_rt_size, range_size;  // task 1 sample sizes of measures 2 and 1
+    int age_band, education_band;
+    float sample_size, lowest, highest;
+    int education_label;
+  };
+  const Case cases[] = {
+      {"a subgroup of exactly 10", 10, 5, 2, 3, 10, 35, 44, 3},
+      {"a subgroup of 9, the whole sample", 9, 42, 2, 3, 9, 30, 60, 0},
+      {"the oldest band", 40, 40, 3, 1, 40, 45, 54, 1},
+      {"the youngest band shown as 25-54", 40, 40, 0, 2, 40, 25, 54, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NormTable norms;
+    norms.cells[1][kMeanRt].sample_size = c.mean_rt_size;
+    norms.cells[1][kRange].sample_size = c.range_size;
+    norms.age_band = c.age_band;
+    norms.education_band = c.education_band;
+    norms.lowest_age = 30;
+    norms.highest_age = 60;
+    const NormSample sample = DescribeNormSample(norms);
+    EXPECT_EQ(sample.sample_size, c.sample_size);
+    EXPECT_EQ(sample.lowest_age, c.lowest);
+    EXPECT_EQ(sample.highest_age, c.highest);
+    EXPECT_EQ(sample.education_label, c.education_label);
+  }
+}
+
 TEST(ZToPercentile, KnownPoints) {
   const std::pair<float, int> cases[] = {{0, 50},  {-1, 16},   {1, 84},   {1.5f, 93}, {-2, 2},
                                          {-7, 1},  {7, 99},    {-6, 1},   {6, 99},    {-0.6f, 27},
                                          {2.5f, 99}, {-2.5f, 1}, {0.01f, 50}, {-9, 1}};
   for (auto [z, percentile] : cases) EXPECT_EQ(ZToPercentile(z), percentile) << z;
+}
+
+// Between the known points: the percentile of the normal curve itself
+// (the approximation is good to about 1e-7), except within a hair of a
+// rounding boundary.
+TEST(ZToPercentile, FollowsTheNormalCurve) {
+  std::vector<float> wrong;
+  for (int i = -3000; i <= 3000; ++i) {
+    const float z = static_cast<float>(i) / 1000;
+    const double percent = 50 * std::erfc(-static_cast<double>(z) / std::sqrt(2.0));
+    if (std::fabs(percent - std::floor(percent) - 0.5) < 1e-4) continue;
+    const int expected = std::clamp(static_cast<int>(std::nearbyint(percent)), 1, 99);
+    if (ZToPercentile(z) != expected) wrong.push_back(z);
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " z-scores, the first " << wrong.front();
 }
 
 TEST(ReadResultsFile, RunsTheExamSummary) {

@@ -326,6 +326,9 @@ TEST(StandardReport, BestAndWorstNotesCountOnlyTheBlocksDone) {
   // A custom task of kind 2 (scored as task 3), far slower than the norm.
   std::string custom = ChoiceBlock(25, {900, 1000}, " 900", " 950.00", "  5", "  1", "  0.1000");
   custom = review::testing::Put(custom, 21, "2");
+  auto task3 = [](const char* mean, const char* a_prime) {
+    return ChoiceBlock(3, {400, 410, 420, 430, 440}, " 700", mean, "  5", "  1", a_prime);
+  };
   const char* const kAPrimeNote = "----> NOTE:  BEST AND WORST PERFORMANCES ON A' DIFFER BY MORE THAN 2 SDs";
   const char* const kRtNote = "----> NOTE:  BEST AND WORST PERFORMANCES ON RT DIFFER BY MORE THAN 2 SDs";
   struct Case {
@@ -339,6 +342,19 @@ TEST(StandardReport, BestAndWorstNotesCountOnlyTheBlocksDone) {
       {"simple tasks only", FixtureHead() + simple + SimpleBlock(6, {300}, "  10", " 300.00") + kClosingLine,
        false, false},
       {"a custom block", body + custom + kClosingLine, true, false},
+      // Task 3's norms: mean RT 400 (SD 40), A' 0.75 (SD 0.0625). "More than
+      // 2 SDs": a difference of exactly 2 gets no note.
+      {"A' 2 SDs apart", FixtureHead() + task3(" 425.00", "  0.8125") + task3(" 425.00", "  0.6875") + kClosingLine,
+       false, false},
+      {"A' 3 SDs apart", FixtureHead() + task3(" 425.00", "  0.8125") + task3(" 425.00", "  0.6250") + kClosingLine,
+       true, false},
+      {"RT 2 SDs apart", FixtureHead() + task3(" 420.00", "  0.8125") + task3(" 500.00", "  0.8125") + kClosingLine,
+       false, false},
+      // A block not done has no z to compare (not a z of 0).
+      {"one A' 2.5 SDs low and a block not done",
+       FixtureHead() + task3(" 425.00", " 0.59375") + not_done + kClosingLine, false, false},
+      {"RT 2.5 SDs apart", FixtureHead() + task3(" 420.00", "  0.8125") + task3(" 520.00", "  0.8125") + kClosingLine,
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
