@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/errors.hpp"
+#include "tests/support/small_disk.hpp"
 
 namespace velkor::files {
 namespace {
@@ -137,8 +138,9 @@ TEST_F(FilesTest, OutputFilesWriteCrLfLinesAndNeverReplaceWhenAskedNotTo) {
 }
 
 TEST_F(FilesTest, AFullDiskIsTheDiskFullError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP();
-  auto out = OutputFile::Open("/dev/full", OutputFile::Mode::Replace);
+  testing::SmallDisk disk(dir_ / "small", 64);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  auto out = OutputFile::Open("small\\A.DAT", OutputFile::Mode::Replace);
   ASSERT_TRUE(out);
   try {
     out->WriteLine(std::string(100000, 'x'));

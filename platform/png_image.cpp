@@ -60,7 +60,7 @@ std::optional<RgbImage> DecodePng(std::string_view bytes) {
 }
 
 std::optional<RgbImage> ReadPngFile(const std::string& path) {
-  const std::optional<std::string> bytes = files::ReadHostFile(path);
+  const std::optional<std::string> bytes = files::ReadHostFile(path, files::InputKind::Image);
   if (!bytes) return std::nullopt;
   return DecodePng(*bytes);
 }

@@ -193,7 +193,7 @@ ExamRecord ParseLines(std::string bytes, const std::string& file_name, const Nor
 }  // namespace
 
 ExamRecord ReadExamRecord(const std::string& file_name, const NormTable& norms) {
-  return ParseExamRecord(files::ReadBytesOrFail(file_name), file_name, norms);
+  return ParseExamRecord(files::ReadBytesOrFail(file_name, files::InputKind::Results), file_name, norms);
 }
 
 ExamRecord ParseExamRecord(std::string bytes, const std::string& file_name, const NormTable& norms) {
