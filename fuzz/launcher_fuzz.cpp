@@ -2,6 +2,7 @@
 // of the names the launcher looks for (or a name in another case of letters)
 // and whether it is there as a file or a folder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/errors.hpp"
 #include "fuzz/fuzz_support.hpp"
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
   for (size_t i = 0; i < size && i < 64; ++i) {
     const char* name = kNames[data[i] % kCount];
+    if (access(name, F_OK) == 0) continue;  // named twice
     if (data[i] & 0x80) {
       mkdir(name, 0755);
     } else {

@@ -33,7 +33,7 @@ std::optional<SubjectSettings> ParseSubjectSettings(std::string_view text, std::
       s.hit = number;
     } else if (name == "fa" && number >= 0 && number <= 1) {
       s.false_alarm = number;
-    } else if (name == "seed" && number >= 0) {
+    } else if (name == "seed" && number >= 0 && number < 0x1p64 && number == std::floor(number)) {
       s.seed = static_cast<uint64_t>(number);
     } else {
       problem = "unknown or out of range: " + std::string(part) +
