@@ -14,6 +14,7 @@
 #include <sstream>
 #include <utility>
 
+#include "common/compiler_faults.hpp"
 #include "common/errors.hpp"
 
 namespace velkor::files {
@@ -77,7 +78,9 @@ std::string HostPath(std::string_view old_path) {
     }
   }
   std::string path = prefix;
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
   if (path.empty() && !text.empty() && text.front() == '/') path = "/";
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
   // Walk the parts, finding each one in whatever case it exists in.
   std::stringstream parts(text);
   std::string part;

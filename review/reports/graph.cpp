@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/compiler_faults.hpp"
 #include "common/picture.hpp"
 #include "review/reports/page_furniture.hpp"
 #include "review/scoring/labels.hpp"
@@ -86,8 +87,10 @@ void WriteGraph(Report& r) {
       row += s.t_score[kTruePositives] >= t ? c.tp : fill;
       if (t == 50) {
         const bool custom = block.custom_task_number != 0;
+        VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
         task_row += " " + GraphLabel(block.task_number, custom, 0);
         code_row += " " + GraphLabel(block.task_number, custom, 1);
+        VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
       }
     }
     row += std::string(3, fill);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/compiler_faults.hpp"
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
 #include "platform/files.hpp"
@@ -166,7 +167,9 @@ MeasureField ReadMeasureField(const TaskBlock& block, int measure) {
   if (where.line == 0) return field;
   field.in_task = true;
   field.text = ColumnText(block.Line(where.line), where.column, where.column + where.width - 1);
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
   if (field.text.find_first_not_of(' ') == std::string::npos) field.text = "0";
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
   // An empty field is a missing measure; so is one that holds no number
   // (a damaged line), which would otherwise read as a perfect 0.
   field.missing = field.text == "0" || !HoldsNumber(field.text);
