@@ -193,6 +193,46 @@ TEST_F(OddFiles, AFolderFifoDeviceOrHugeFileWhereAProgramReadsIsNamedNotRead) {
   }
 }
 
+// A message that quotes a name from the command line or a line of a file
+// shows its control characters as '?', the C1 ones too (raw, and as UTF-8),
+// so they never reach the terminal; other UTF-8 text stays.
+TEST(TerminalMessages, ControlCharactersInQuotedNamesNeverReachTheTerminal) {
+  const std::string hostile = "a\x9b" "2Jb\xc2\x9b" "31mc\x1b]0;t\x07\xc3\xa9";
+  struct Case {
+    const char* what;
+    RunOptions options;
+    const char* shown;
+  };
+  RunOptions examiner = Session();
+  examiner.args = {"/" + hostile};
+  RunOptions review = WithNorms(Review());
+  std::string state = SourceFile("tests/review/fixtures/session/HANDOFF.RT");
+  state.replace(state.find("00042-1.dat"), 11, hostile + ".dat");
+  review.files["HANDOFF.RT"] = state;
+  RunOptions keys;
+  keys.program = "velkor";
+  keys.keys = "text ok\npress " + hostile + "\n";
+  RunOptions tool = Tool("mknorms", "norms.csv", "");
+  tool.args = {hostile, "OUT.NRM"};
+  const Case cases[] = {
+      {"examiner: the control file's name", examiner, "A?2JB?31MC?]0;T?\xc3\xa9"},
+      {"review: the results file the state file names", review, "a?2Jb?31mc?]0;t?\xc3\xa9"},
+      {"a key script's line", keys, "press a?2Jb?31mc?]0;t?\xc3\xa9"},
+      {"mknorms: the file's name", tool, "a?2Jb?31mc?]0;t?\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = RunProgram(c.options);
+    EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+    for (size_t i = 0; i < run.err.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(run.err[i]);
+      EXPECT_FALSE(byte < 0x20 && byte != '\n') << "C0 at " << i;
+      EXPECT_FALSE(byte == 0x7f || (byte >= 0x80 && byte <= 0x9f && (i == 0 || run.err[i - 1] != '\xc3')))
+          << "C1 at " << i;
+    }
+  }
+}
+
 TEST_F(OddFiles, AKeyScriptThatIsAFifoIsABadSetting) {
   ASSERT_EQ(mkfifo((outside_ / "keys").c_str(), 0644), 0);
   RunOptions options;
