@@ -330,7 +330,10 @@ int CreateTemporaryBeside(const std::string& host, std::string& temporary,
   temporary = host + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) throw FatalError(WriteErrorName(errno), std::string(old_path));
-  ::fchmod(fd, 0644);
+  // mkostemp makes it private; the file it replaces was made as any other.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0644 & ~mask);
   return fd;
 }
 

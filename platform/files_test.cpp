@@ -281,6 +281,13 @@ TEST_F(FilesTest, AReplacedFileIsNewFromTheStartAndKeepsNoTemporary) {
   EXPECT_EQ(*ReadBytes("DUMMY.DAT"), "head\r\n");
   out->Close();
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  // Readable by others as any file the programs make, not private as a
+  // temporary file is made.
+  const mode_t mask = umask(022);
+  WriteFileAtomically("REVIEW.TXT", "x");
+  umask(mask);
+  EXPECT_EQ(fs::status("DUMMY.DAT").permissions() & fs::perms::all, static_cast<fs::perms>(0644 & ~mask));
+  EXPECT_EQ(fs::status("REVIEW.TXT").permissions() & fs::perms::all, static_cast<fs::perms>(0644));
 }
 
 TEST_F(FilesTest, RecordFilesReadTwelveByteRecordsFromOne) {
