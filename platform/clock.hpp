@@ -35,6 +35,7 @@ class VirtualClock final : public Clock {
   void BusyLoop(int32_t n) override;
   int64_t MonotonicNs() override { return now_ns_; }
   bool Virtual() const override { return true; }
+  std::string_view TimeBaseName() const override { return base_ == TimeBase::Tick ? "tick" : "fine"; }
   void SleepUntilNs(int64_t monotonic_ns) override;
   void Spend(int64_t virtual_ns) override;
 
@@ -63,6 +64,7 @@ class RealClock final : public Clock {
   void BusyLoop(int32_t n) override;
   int64_t MonotonicNs() override;
   bool Virtual() const override { return false; }
+  std::string_view TimeBaseName() const override { return base_ == TimeBase::Tick ? "tick" : "fine"; }
   void SleepUntilNs(int64_t monotonic_ns) override;
   void Spend(int64_t) override {}
   // Stops the tick thread (before the program exits).

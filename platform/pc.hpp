@@ -240,6 +240,8 @@ class Clock {
   // journals and benchmarks, never for the programs' own arithmetic.
   virtual int64_t MonotonicNs() = 0;
   virtual bool Virtual() const = 0;
+  // What the time of day reads: "tick" (18.2 Hz) or "fine".
+  virtual std::string_view TimeBaseName() const { return {}; }
   // Lets time pass without busy work (waits between frames, scripted waits).
   virtual void SleepUntilNs(int64_t monotonic_ns) = 0;
   // What an operation of the machine costs on the virtual clock (a keyboard

@@ -1,6 +1,7 @@
 #include "examiner/output/trial_journal.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/errors.hpp"
 #include "examiner/output/results_file.hpp"
@@ -9,10 +10,6 @@
 
 namespace velkor {
 namespace {
-
-constexpr const char* kColumns[] = {
-    "task", "kind", "practice", "block", "trial", "stimulus", "target", "interference",
-    "place", "interval_ms", "key", "rt_ms", "rt_monotonic_ms", "class"};
 
 // Up to three decimals, without trailing zeros: 6001, 153.06, 400.002.
 std::string Number(double value) {
@@ -29,12 +26,71 @@ std::string OptionalNumber(const std::optional<double>& value) {
   return value ? Number(*value) : std::string();
 }
 
+// What one line is made from.
+struct LineParts {
+  const JournalRow& row;
+  int block;
+  const JournalSession& session;
+  int practice_attempt;
+};
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
+// Every column in file order, with how its field is made: the header and
+// the lines come from this one table, so they cannot disagree. New
+// columns go at the end; readers of older journals rely on the order.
+struct Column {
+  const char* name;
+  std::string (*field)(const LineParts&);
+};
+constexpr Column kColumns[] = {
+    {"task", [](const LineParts& p) { return std::to_string(p.row.TaskNumber); }},
+    {"kind", [](const LineParts& p) { return CsvField(p.row.Kind); }},
+    {"practice", [](const LineParts& p) { return Flag(p.row.Practice); }},
+    {"block", [](const LineParts& p) { return std::to_string(p.block); }},
+    {"trial", [](const LineParts& p) { return std::to_string(p.row.Trial); }},
+    {"stimulus", [](const LineParts& p) { return std::to_string(p.row.Stimulus); }},
+    {"target", [](const LineParts& p) { return Flag(p.row.Target); }},
+    {"interference",
+     [](const LineParts& p) {
+       return p.row.Interference > 0 ? std::to_string(p.row.Interference) : std::string();
+     }},
+    {"place",
+     [](const LineParts& p) {
+       return p.row.Place > 0 ? std::to_string(p.row.Place) : std::string();
+     }},
+    {"interval_ms", [](const LineParts& p) { return Number(p.row.IntervalMs); }},
+    {"key", [](const LineParts& p) { return CsvField(JournalKeyName(p.row.Key)); }},
+    {"rt_ms", [](const LineParts& p) { return OptionalNumber(p.row.RtMs); }},
+    {"rt_monotonic_ms", [](const LineParts& p) { return OptionalNumber(p.row.MonotonicRtMs); }},
+    {"class", [](const LineParts& p) { return std::string(TrialClassName(p.row.Class)); }},
+    {"id", [](const LineParts& p) { return CsvField(p.session.Id); }},
+    {"visit", [](const LineParts& p) { return CsvField(p.session.Visit); }},
+    {"started", [](const LineParts& p) { return CsvField(p.session.Started); }},
+    {"control_file", [](const LineParts& p) { return CsvField(p.session.ControlFile); }},
+    {"practice_attempt",
+     [](const LineParts& p) {
+       return p.row.Practice ? std::to_string(p.practice_attempt) : std::string();
+     }},
+    {"picture_file", [](const LineParts& p) { return CsvField(p.row.PictureFile); }},
+    {"picture",
+     [](const LineParts& p) { return std::to_string(std::abs(static_cast<int>(p.row.Stimulus))); }},
+    {"onset_ms",
+     [](const LineParts& p) {
+       return Number(static_cast<double>(p.row.OnsetNs - p.session.StartNs) / 1e6);
+     }},
+    // Only the simple task watches the foreperiod for keys.
+    {"anticipation",
+     [](const LineParts& p) {
+       return p.row.Kind == "BASIC" ? Flag(p.row.Anticipation) : std::string();
+     }},
+};
+
 }  // namespace
 
 std::string_view TrialClassName(TrialClass trial_class) {
   switch (trial_class) {
     case TrialClass::kAnswered: return "answered";
-    case TrialClass::kAnticipation: return "anticipation";
     case TrialClass::kNoAnswer: return "no answer";
     case TrialClass::kTooSlow: return "too slow";
     case TrialClass::kHit: return "hit";
@@ -63,36 +119,28 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> JournalColumns() {
+  std::vector<std::string> names;
+  for (const Column& column : kColumns) names.emplace_back(column.name);
+  return names;
+}
+
 std::string JournalHeader() {
   std::string line;
-  for (const char* column : kColumns) {
+  for (const Column& column : kColumns) {
     if (!line.empty()) line += ',';
-    line += column;
+    line += column.name;
   }
   return line;
 }
 
-std::string JournalLine(const JournalRow& row, int block) {
-  const std::string fields[] = {
-      std::to_string(row.TaskNumber),
-      CsvField(row.Kind),
-      row.Practice ? "1" : "0",
-      std::to_string(block),
-      std::to_string(row.Trial),
-      std::to_string(row.Stimulus),
-      row.Target ? "1" : "0",
-      row.Interference > 0 ? std::to_string(row.Interference) : std::string(),
-      row.Place > 0 ? std::to_string(row.Place) : std::string(),
-      Number(row.IntervalMs),
-      CsvField(JournalKeyName(row.Key)),
-      OptionalNumber(row.RtMs),
-      OptionalNumber(row.MonotonicRtMs),
-      std::string(TrialClassName(row.Class)),
-  };
+std::string JournalLine(const JournalRow& row, int block, const JournalSession& session,
+                        int practice_attempt) {
+  const LineParts parts{row, block, session, practice_attempt};
   std::string line;
-  for (const std::string& field : fields) {
-    if (&field != &fields[0]) line += ',';
-    line += field;
+  for (const Column& column : kColumns) {
+    if (&column != &kColumns[0]) line += ',';
+    line += column.field(parts);
   }
   return line;
 }
@@ -107,13 +155,14 @@ void TrialJournal::RefuseExisting(const std::string& data_directory, const Subje
   if (files::Exists(name)) throw FatalError("File already exists", name);
 }
 
-TrialJournal TrialJournal::Create(const std::string& data_directory, const SubjectInfo& subject) {
+TrialJournal TrialJournal::Create(const std::string& data_directory, const SubjectInfo& subject,
+                                  JournalSession session) {
   const bool replace = ResultsFile::BaseName(subject) == "DUMMY";
   const std::string name = FileName(data_directory, subject);
   auto file = files::OutputFile::Open(
       name, replace ? files::OutputFile::Mode::Replace : files::OutputFile::Mode::CreateNew);
   if (!file) throw FatalError("File already exists", name);
-  TrialJournal journal(std::move(*file));
+  TrialJournal journal(std::move(*file), std::move(session));
   journal.file_.WriteLine(JournalHeader());
   journal.file_.Sync();
   return journal;
@@ -122,7 +171,7 @@ TrialJournal TrialJournal::Create(const std::string& data_directory, const Subje
 void TrialJournal::Append(const JournalRow& row) {
   // The first trial of a run starts again at block 1.
   if (row.Trial <= 1) sequence_ends_ = 0;
-  file_.WriteLine(JournalLine(row, sequence_ends_ + 1));
+  file_.WriteLine(JournalLine(row, sequence_ends_ + 1, session_, practice_attempt_));
   file_.Sync();
 }
 

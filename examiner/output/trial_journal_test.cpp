@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,9 +72,14 @@ TEST(JournalText, KeysAreNamedInUtf8) {
 }
 
 TEST(JournalText, OneLinePerRowInTheHeaderOrder) {
+  // The columns of older journals keep their places; the examination's
+  // own columns follow them.
   EXPECT_EQ(JournalHeader(),
             "task,kind,practice,block,trial,stimulus,target,interference,place,interval_ms,key,"
-            "rt_ms,rt_monotonic_ms,class");
+            "rt_ms,rt_monotonic_ms,class,id,visit,started,control_file,practice_attempt,"
+            "picture_file,picture,onset_ms,anticipation");
+  const JournalSession session{"00042", "3", "2026-12-22T09:00:00+01:00", "BATTERY,1.RT",
+                               5'000'000'000};
   JournalRow row;
   row.TaskNumber = 7;
   row.Kind = "SPECI";
@@ -87,8 +93,13 @@ TEST(JournalText, OneLinePerRowInTheHeaderOrder) {
   row.RtMs = 175;
   row.MonotonicRtMs = 174.8004;
   row.Class = TrialClass::kHit;
-  EXPECT_EQ(JournalLine(row, 2), "7,SPECI,0,2,12,-3,1,4,9,985,\",\",175,174.8,hit");
-  // A trial without a key leaves its key and times empty where it has none.
+  row.PictureFile = "PICS\\DIGITS.RTN";
+  row.OnsetNs = 5'000'000'000 + 61'234'567'891;
+  EXPECT_EQ(JournalLine(row, 2, session, 2),
+            "7,SPECI,0,2,12,-3,1,4,9,985,\",\",175,174.8,hit,"
+            "00042,3,2026-12-22T09:00:00+01:00,\"BATTERY,1.RT\",,PICS\\DIGITS.RTN,3,61234.568,");
+  // A trial without a key leaves its key and times empty where it has none;
+  // a practice run names its attempt.
   JournalRow quiet;
   quiet.TaskNumber = 2;
   quiet.Kind = "COMPL";
@@ -97,7 +108,19 @@ TEST(JournalText, OneLinePerRowInTheHeaderOrder) {
   quiet.Stimulus = 4;
   quiet.IntervalMs = 1234.5;
   quiet.Class = TrialClass::kCorrectRejection;
-  EXPECT_EQ(JournalLine(quiet, 1), "2,COMPL,1,1,1,4,0,,,1234.5,,,,correct rejection");
+  quiet.OnsetNs = session.StartNs;
+  EXPECT_EQ(JournalLine(quiet, 1, session, 2),
+            "2,COMPL,1,1,1,4,0,,,1234.5,,,,correct rejection,"
+            "00042,3,2026-12-22T09:00:00+01:00,\"BATTERY,1.RT\",2,,4,0,");
+  // Only the simple task says whether a key came in the foreperiod.
+  JournalRow simple;
+  simple.Kind = "BASIC";
+  simple.Stimulus = 1;
+  simple.Class = TrialClass::kNoAnswer;
+  simple.Anticipation = true;
+  EXPECT_EQ(JournalLine(simple, 1).substr(JournalLine(simple, 1).rfind(',')), ",1");
+  simple.Anticipation = false;
+  EXPECT_EQ(JournalLine(simple, 1).substr(JournalLine(simple, 1).rfind(',')), ",0");
 }
 
 TEST_F(JournalInTempDir, ARealIdsJournalIsNeverReplaced) {
@@ -162,11 +185,40 @@ class EngineRows : public JournalInTempDir {
     state().Switches.NoRetraceSync = true;
   }
   ExaminerState& state() { return harness_.State(); }
-  // The journal's lines after the header.
+  // The journal's lines after the header, cut to the trial's own columns
+  // (task to class).
   std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (const std::vector<std::string>& fields : Records()) {
+      std::string row;
+      for (size_t c = 0; c < 14 && c < fields.size(); ++c) row += (c ? "," : "") + fields[c];
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // One column of every row, by name.
+  std::vector<std::string> Column(const std::string& name) {
+    const std::vector<std::string> names = JournalColumns();
+    const size_t at = std::find(names.begin(), names.end(), name) - names.begin();
+    std::vector<std::string> values;
+    for (const std::vector<std::string>& fields : Records())
+      values.push_back(at < fields.size() ? fields[at] : "<missing>");
+    return values;
+  }
+  // The rows after the header, split into fields (no field of these
+  // trials needs quotes).
+  std::vector<std::vector<std::string>> Records() {
     std::vector<std::string> lines = Lines(dir_ / "9-1.trials.csv");
-    lines.erase(lines.begin());
-    return lines;
+    std::vector<std::vector<std::string>> records;
+    for (size_t r = 1; r < lines.size(); ++r) {
+      std::vector<std::string> fields;
+      std::stringstream line(lines[r]);
+      for (std::string field; std::getline(line, field, ',');) fields.push_back(field);
+      if (!lines[r].empty() && lines[r].back() == ',') fields.emplace_back();
+      EXPECT_EQ(fields.size(), JournalColumns().size()) << lines[r];
+      records.push_back(fields);
+    }
+    return records;
   }
   TaskSpec ChoiceTask(const std::vector<int16_t>& codes) {
     TaskSpec task;
@@ -275,9 +327,73 @@ TEST_F(EngineRows, SimpleTrialsAnswerAnticipateAndRunTooSlow) {
   EXPECT_EQ(SimpleTrial(state()), TrialEnd::kStopTask);
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         "1,BASIC,1,1,1,2,1,,,1000,Esc,300,300,answered",
-                        "1,BASIC,1,1,2,2,1,,,1000,j,251,251,anticipation",
+                        "1,BASIC,1,1,2,2,1,,,1000,j,251,251,answered",
                         "1,BASIC,1,1,3,2,1,,,1000,z,5101,5101,too slow",
                     }));
+  EXPECT_EQ(Column("anticipation"), (std::vector<std::string>{"0", "1", "0"}));
+}
+
+TEST_F(EngineRows, AForeperiodKeyWithoutAnAnswerIsNoAnswerWithItsAnticipationNoted) {
+  TaskSpec task;
+  task.Kind = "BASIC";
+  task.TaskNumber = 1;
+  task.StopRule = "FIXED";
+  task.TrialCount = 5;
+  task.IsiMin = task.IsiMax = 1000;
+  task.Sequence[1] = 2;
+  harness_.SetTask(task);
+  harness_.KeyAt(500.5, "k");  // in the first foreperiod, and nothing after the onset
+  EXPECT_EQ(SimpleTrial(state()), TrialEnd::kNext);
+  EXPECT_EQ(state().Tally.TrialRt[1], 6000);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1,BASIC,0,1,1,2,1,,,1000,,6000,,no answer"});
+  EXPECT_EQ(Column("anticipation"), std::vector<std::string>{"1"});
+}
+
+TEST_F(EngineRows, EachRowNamesItsPictureFileAndItsOnsetSinceTheStart) {
+  state().Journal.reset();
+  fs::remove(dir_ / "9-1.trials.csv");
+  const int64_t start_ns = state().pc.Time().MonotonicNs();
+  state().Journal =
+      TrialJournal::Create(data_, Subject("9"), {"9", "1", "2026-12-22T09:00:00+00:00", "x.rt", start_ns});
+  harness_.SetTask(ChoiceTask({-1, 3}));
+  state().Stimuli.PrimaryFile[1] = "DIGITS.RTN";
+  state().Stimuli.PrimaryFile[3] = "STILL.RTN";  // left by an earlier block's file
+  const examiner::ChoiceSteps steps = examiner::ChoiceStepsFor(state());
+  examiner::IsiWait(state());
+  ASSERT_EQ(ChoiceTrial(state(), steps), TrialEnd::kNext);
+  const int64_t first_onset_ns = state().Clock.OnsetNs;
+  ASSERT_EQ(ChoiceTrial(state(), steps), TrialEnd::kNext);
+  const int64_t second_onset_ns = state().Clock.OnsetNs;
+  EXPECT_EQ(Column("picture_file"), (std::vector<std::string>{"DIGITS.RTN", "STILL.RTN"}));
+  EXPECT_EQ(Column("picture"), (std::vector<std::string>{"1", "3"}));
+  const std::vector<std::string> onsets = Column("onset_ms");
+  ASSERT_EQ(onsets.size(), 2u);
+  EXPECT_NEAR(std::stod(onsets[0]), (first_onset_ns - start_ns) / 1e6, 0.001);
+  EXPECT_NEAR(std::stod(onsets[1]), (second_onset_ns - start_ns) / 1e6, 0.001);
+  // The first foreperiod (1000 ms) comes before the first onset.
+  EXPECT_GE(std::stod(onsets[0]), 1000);
+  EXPECT_EQ(Column("id"), (std::vector<std::string>{"9", "9"}));
+  EXPECT_EQ(Column("anticipation"), (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(EngineRows, ALateFalsePositiveOverThe16BitRangeIsJournalledAndTheRunGoesOn) {
+  // Distractors only, shown for 20 s with 15 s after each, the first
+  // answered 14 s after its offset: the computed time does not fit the
+  // results file's 16 bits, but a false positive is stored nowhere else.
+  TaskSpec task = ChoiceTask({3, 4});
+  task.ExposureBase = 20000;
+  task.IsiMin = task.IsiMax = 15000;
+  harness_.SetTask(task);
+  harness_.KeyAfterOnset(1, 20000 + 14000.5, "m");
+  const examiner::ChoiceSteps steps = examiner::ChoiceStepsFor(state());
+  examiner::IsiWait(state());
+  ASSERT_EQ(ChoiceTrial(state(), steps), TrialEnd::kNext);
+  ASSERT_EQ(ChoiceTrial(state(), steps), TrialEnd::kNext);
+  const std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "4,COMPL,0,1,1,3,0,,,15000,m,34001,34001,false positive");
+  EXPECT_EQ(rows[1], "4,COMPL,0,1,2,4,0,,,15000,,,,correct rejection");
+  EXPECT_EQ(state().Tally.FalsePositives, 1);
 }
 
 TEST_F(EngineRows, AnInterruptedTrialLeavesNoRow) {

@@ -18,21 +18,39 @@ std::string NormaliseTail(std::string tail) {
 }  // namespace
 
 ExaminerState::ExaminerState(Pc& pc_in, std::string command_tail)
-    : pc(pc_in), CommandTail(NormaliseTail(std::move(command_tail))), Clock(pc_in) {}
+    : pc(pc_in), CommandTail(NormaliseTail(command_tail)),
+      CommandTailAsTyped(std::move(command_tail)), Clock(pc_in) {}
 
 void CloseAllFiles(ExaminerState& state) {
-  // Every block was synced as it was written; closing syncs what is left.
-  if (state.Results && state.Results->IsOpen()) state.Results->Close();
-  state.Results.reset();
-  // Each trial's line was synced as it was written.
-  if (state.Journal && state.Journal->IsOpen()) state.Journal->Close();
-  state.Journal.reset();
+  try {
+    // Every block was synced as it was written; closing syncs what is left.
+    if (state.Results && state.Results->IsOpen()) state.Results->Close();
+    state.Results.reset();
+    // Each trial's line was synced as it was written.
+    if (state.Journal && state.Journal->IsOpen()) state.Journal->Close();
+    state.Journal.reset();
+  } catch (const std::exception& error) {
+    // A session whose files could not be closed did not end normally.
+    EndSessionAs(state, SessionEnd::kError, error.what());
+    try {
+      FinishSessionFile(state);
+    } catch (const std::exception&) {
+      // The error that got us here is the one to report.
+    }
+    throw;
+  }
   state.ControlFile.reset();
+  // Last, so that "normal" is written only once the results are on disk.
+  FinishSessionFile(state);
 }
 
 void FatalExit(ExaminerState& state, ExitKind kind, const std::string& message) {
   int status = kind == ExitKind::kQuit ? 0 : 1;
   std::string text = message;
+  if (kind == ExitKind::kQuit)
+    EndSessionAs(state, SessionEnd::kAborted);
+  else
+    EndSessionAs(state, SessionEnd::kError, message);
   try {
     CloseAllFiles(state);
   } catch (const std::exception& error) {

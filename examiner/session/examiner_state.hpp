@@ -12,6 +12,7 @@
 #include "examiner/startup/loop_clock.hpp"
 #include "examiner/session/random.hpp"
 #include "examiner/output/results_file.hpp"
+#include "examiner/output/session_file.hpp"
 #include "examiner/output/trial_journal.hpp"
 #include "examiner/tasks/stimulus.hpp"
 #include "examiner/tasks/task_records.hpp"
@@ -87,6 +88,8 @@ struct ExaminerState {
 
   // The command-line tail with its leading blanks removed and a-z upper-cased.
   std::string CommandTail;
+  // The same as typed, for the session file.
+  std::string CommandTailAsTyped;
 
   // A build setting: the demonstration variant.
   bool DemoMode = false;
@@ -133,11 +136,14 @@ struct ExaminerState {
   std::optional<velkor::ResultsFile> Results;
   // The trial journal beside it, one line per finished trial.
   std::optional<velkor::TrialJournal> Journal;
+  // How the session was run and how it ended, rewritten at the end.
+  std::optional<velkor::SessionFile> Session;
   // Time of day when the first task screen was set up, seconds.
   float SessionStartTime = 0;
 };
 
-// Closes every file the examiner holds open, results first written to disk.
+// Closes every file the examiner holds open, results first written to
+// disk, and writes how the session ended into its session file.
 void CloseAllFiles(ExaminerState& state);
 
 // How the examiner ends: the examiner chose to quit (status 0), or an error

@@ -43,6 +43,7 @@ std::string HandOverToNextProgram(ExaminerState& state) {
 
 void EndBattery(ExaminerState& state) {
   Pc& pc = state.pc;
+  EndSessionAs(state, state.Engine.StopTask ? SessionEnd::kAborted : SessionEnd::kNormal);
   if (state.Results && state.Results->IsOpen())
     state.Results->WriteClosingLine(state.Clock.TimeOfDay(), state.SessionStartTime,
                                     state.MultitaskState);

@@ -128,7 +128,8 @@ void RunTaskRecord(ExaminerState& state, SessionState& session, const RecordLine
   ReadTaskRecord(*state.ControlFile, line, state.Task, session.Feedback);
   LoadPrimaryPictures(state, state.Task.StimulusFile);
   if (interference) LoadInterferencePictures(state, state.Task.InterferenceFile);
-  for (;;) {
+  for (int attempt = 1;; ++attempt) {
+    if (state.Journal) state.Journal->SetPracticeAttempt(attempt);
     if (simple) {
       RunSimpleTask(state);
     } else if (interference) {
@@ -222,13 +223,15 @@ int RunSession(ExaminerState& state) {
   if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
 
   TrialJournal::RefuseExisting(state.Head.DataDirectory, subject);
+  SessionFile::RefuseExisting(state.Head.DataDirectory, subject);
   state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
-  state.Journal = TrialJournal::Create(state.Head.DataDirectory, subject);
-  state.Results->WriteHead(subject, HeadFigures(state));
-  WriteHandOffFile(state, subject.Age, subject.Education, ResultsFile::BaseName(subject) + ".dat");
+  StartJournalAndSessionFile(state, subject);
 
   TextFieldReader& file = *state.ControlFile;
   try {
+    state.Results->WriteHead(subject, HeadFigures(state));
+    WriteHandOffFile(state, subject.Age, subject.Education,
+                     ResultsFile::BaseName(subject) + ".dat");
     while (!file.AtEnd()) {
       session.Practice = false;
       for (;;) {
@@ -255,6 +258,9 @@ int RunSession(ExaminerState& state) {
     // Esc then Backspace in a task: the results so far stay, the end screen
     // says the session was stopped.
     state.Engine.StopTask = true;
+  } catch (const FatalError& error) {
+    EndSessionAs(state, SessionEnd::kError, error.what());
+    throw;
   }
   EndBattery(state);
 }

@@ -53,6 +53,10 @@ void Journal(ExaminerState& state, JournalRow& row) {
   row.Kind = state.Task.Kind;
   row.Practice = state.Task.Practice;
   row.Stimulus = state.Task.Sequence[state.Tally.Position];
+  const int picture = Picture(row.Stimulus);
+  if (picture < static_cast<int>(state.Stimuli.PrimaryFile.size()))
+    row.PictureFile = state.Stimuli.PrimaryFile[picture];
+  row.OnsetNs = state.Clock.OnsetNs;
   state.Journal->Append(row);
 }
 
@@ -90,7 +94,9 @@ TrialEnd ScoreChoice(ExaminerState& state, bool answered, double rt_ms, double m
       tally.DistractorQuiet[k] = 0;
       ++tally.FalsePositives;
       row.Class = TrialClass::kFalsePositive;
-      row.RtMs = RoundMs(rt_ms);
+      // Not stored anywhere but the journal, so it need not fit 16 bits: a
+      // late key after a long interval must not stop the session.
+      row.RtMs = std::nearbyint(rt_ms);
     } else {
       tally.DistractorQuiet[k] = 1;
       ++tally.CorrectRejections;
@@ -254,14 +260,13 @@ TrialEnd SimpleTrial(ExaminerState& state) {
   row.IntervalMs = foreperiod_ms;
   // The wait ended on a key, or at the window with none.
   if (!clock.PolledKey.empty()) JournalAnswer(clock, {clock.PolledKey, clock.ResponseNs}, row);
-  row.Class = anticipated ? TrialClass::kAnticipation
-              : row.Key.empty() ? TrialClass::kNoAnswer
-                                : TrialClass::kAnswered;
+  row.Class = row.Key.empty() ? TrialClass::kNoAnswer : TrialClass::kAnswered;
+  row.Anticipation = anticipated;
   if (state.Task.Practice && t > kPracticeSlowestMs) {
     ++tally.TooSlow;
     state.Engine.StopTask = true;
     row.Trial = tally.Accepted + tally.TooSlow;
-    row.RtMs = RoundMs(t);
+    row.RtMs = std::nearbyint(t);  // journalled only, like a false positive
     row.Class = TrialClass::kTooSlow;
     Journal(state, row);
     return TrialEnd::kStopTask;

@@ -136,8 +136,9 @@ TEST(SubjectFormSession, NothingIsCreatedOutsideTheDataDirectory) {
                                         "key Ctrl-End\ntext ..\nkey Enter\nkey Home\nkey Ctrl-End\n"
                                         "text 1\nkey Enter\nkey Esc\nkey Space\nkey Esc\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(NewFiles(run), (std::vector<std::string>{"data/42-1.DAT", "data/42-1.trials.csv",
-                                                       "rtstate.dat"}));
+    EXPECT_EQ(NewFiles(run),
+              (std::vector<std::string>{"data/42-1.DAT", "data/42-1.session.json",
+                                        "data/42-1.trials.csv", "rtstate.dat"}));
   }
 }
 

@@ -22,9 +22,13 @@ namespace fs = std::filesystem;
 const char kSubject[] = "rt=400,sd=0,hit=1,fa=0,seed=1";
 const char kJournal[] = "data/42-1.trials.csv";
 const char kResults[] = "data/42-1.DAT";
+const char kSessionFile[] = "data/42-1.session.json";
 const std::vector<std::string> kColumns = {
-    "task",        "kind", "practice", "block",           "trial", "stimulus", "target",
-    "interference", "place", "interval_ms", "key", "rt_ms", "rt_monotonic_ms", "class"};
+    "task",         "kind",     "practice",     "block",       "trial",
+    "stimulus",     "target",   "interference", "place",       "interval_ms",
+    "key",          "rt_ms",    "rt_monotonic_ms", "class",    "id",
+    "visit",        "started",  "control_file", "practice_attempt", "picture_file",
+    "picture",      "onset_ms", "anticipation"};
 
 // The subject form for ID 42 visit 1 and the introduction. Prompts and
 // start keys are read keys: the clock steps of a trial never take them.
@@ -54,6 +58,14 @@ std::string Tasks(int practice_runs) {
 }
 std::string WholeSession(int practice_runs = 1) {
   return std::string("wait 30000\n") + kForm + Tasks(practice_runs);
+}
+
+// The files of the fixture folder.
+size_t FixtureFileCount() {
+  size_t n = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(FixturePath("examiner/journal")))
+    n += entry.is_regular_file();
+  return n;
 }
 
 RunOptions Session(const std::string& keys) {
@@ -108,6 +120,33 @@ std::vector<Row> ReadJournal(const RunResult& run, const std::string& relative =
     rows.push_back(row);
   }
   return rows;
+}
+
+// The session file as Python's json module reads it: each field's value,
+// strings as they are and everything else as JSON text ("null", "true").
+Row ReadSessionFile(const RunResult& run, const std::string& relative = kSessionFile) {
+  const std::string path = (fs::path(run.dir) / relative).string();
+  const std::string command =
+      "python3 -c 'import json,sys\n"
+      "with open(sys.argv[1], encoding=\"utf-8\") as f: d = json.load(f)\n"
+      "for k, v in d.items(): print(k + \"\\x1f\" + (v if isinstance(v, str) else json.dumps(v)))' " +
+      path;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "python3 could not be started";
+    return {};
+  }
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << "the json module refused " << relative;
+  Row fields;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t sep = line.find('\x1f');
+    if (sep != std::string::npos) fields[line.substr(0, sep)] = line.substr(sep + 1);
+  }
+  return fields;
 }
 
 // The fields after "T <code>" of the results file's line with that code.
@@ -185,6 +224,31 @@ TEST(TrialJournal, OneRowPerTrialAgreeingWithTheResultsFile) {
   }
   EXPECT_EQ(rows[2].at("class"), "too slow");
   EXPECT_EQ(rows[2].at("key"), "");
+
+  // Every row names its examination, its picture and its onset; the
+  // practice rows their attempt.
+  const Row session = ReadSessionFile(run);
+  const std::map<std::string, std::string> pictures = {
+      {"BASIC", "LAMP.RTN"}, {"COMPL", "DIGITS.RTN"}, {"SPECI", "DEGRADED.RTN"}};
+  double last_onset = 0;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE("row " + std::to_string(k + 1));
+    const Row& row = rows[k];
+    EXPECT_EQ(row.at("id"), "42");
+    EXPECT_EQ(row.at("visit"), "1");
+    EXPECT_EQ(row.at("started"), session.at("started"));
+    EXPECT_EQ(row.at("control_file"), "control.rt");
+    EXPECT_EQ(row.at("practice_attempt"), k < 3 ? "1" : k < 6 ? "2" : "");
+    EXPECT_EQ(row.at("picture_file"), pictures.at(row.at("kind")));
+    EXPECT_EQ(row.at("picture"), std::to_string(std::abs(std::stoi(row.at("stimulus")))));
+    const double onset = std::stod(row.at("onset_ms"));
+    EXPECT_GT(onset, last_onset);
+    last_onset = onset;
+    EXPECT_EQ(row.at("anticipation"), row.at("kind") == "BASIC" ? "0" : "");
+  }
+  // The session of about a minute, timed from its start.
+  EXPECT_GT(last_onset, 30'000);
+  EXPECT_LT(last_onset, 5 * 60'000);
   // The choice task's second block, and the interference pictures and places.
   const std::vector<Row> choice = RecordedRowsOf(rows, 3);
   EXPECT_EQ(choice[5].at("block"), "1");
@@ -240,25 +304,31 @@ TEST(TrialJournal, SimpleTrialsOfASteadySubject) {
   EXPECT_EQ(simple, 3 + 5 + 4);
 }
 
-TEST(TrialJournal, AnExistingJournalOfTheIdIsKeptAndStopsTheSession) {
-  RunOptions options = Session(WholeSession());
-  options.files = {{kJournal, "kept\r\n"}};
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("File already exists"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("42-1.trials.csv"), std::string::npos) << run.err;
-  EXPECT_EQ(run.File(kJournal), "kept\r\n");
-  // Nothing was started for the refused session.
-  EXPECT_FALSE(run.Has(kResults));
+TEST(TrialJournal, AnExistingJournalOrSessionFileOfTheIdIsKeptAndStopsTheSession) {
+  for (const char* kept : {kJournal, kSessionFile}) {
+    SCOPED_TRACE(kept);
+    RunOptions options = Session(WholeSession());
+    options.files = {{kept, "kept\r\n"}};
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("File already exists"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(fs::path(kept).filename().string()), std::string::npos) << run.err;
+    EXPECT_EQ(run.File(kept), "kept\r\n");
+    // Nothing was started for the refused session.
+    EXPECT_FALSE(run.Has(kResults));
+    EXPECT_EQ(run.Files().size(), FixtureFileCount() + 1);
+  }
 }
 
 TEST(TrialJournal, TheDummyJournalIsReplacedLikeTheDummyResultsFile) {
   const std::string keys =
       std::string("wait 30000\nread key Enter\nread key Esc\nread key Space\n") + Tasks(1);
   RunOptions options = Session(keys);
-  options.files = {{"data/DUMMY.trials.csv", "an old trial run\r\n"}};
+  options.files = {{"data/DUMMY.trials.csv", "an old trial run\r\n"},
+                   {"data/DUMMY.session.json", "an old session\n"}};
   RunResult run = RunProgram(options);
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadSessionFile(run, "data/DUMMY.session.json").at("end"), "normal");
   const std::vector<Row> rows = ReadJournal(run, "data/DUMMY.trials.csv");
   EXPECT_EQ(rows.size(), 3u + 5u + 4u + 11u + 7u);
   ExpectBlocksAgree(run.File("data/DUMMY.DAT"), rows, {1, 2, 3, 4});
@@ -277,6 +347,9 @@ TEST(TrialJournal, AnAbortedSessionKeepsEveryFinishedTrial) {
   const size_t second = RecordedRowsOf(rows, 2).size();
   EXPECT_GE(second, 1u);
   EXPECT_LT(second, 4u);
+  const Row session = ReadSessionFile(run);
+  EXPECT_EQ(session.at("end"), "aborted");
+  EXPECT_EQ(session.at("error"), "null");
 }
 
 // A HandOffFile of today (real date) so that a start on the real clock
@@ -330,6 +403,77 @@ TEST(TrialJournal, AKillDuringTheSecondTaskKeepsTheTrialsBeforeIt) {
   const std::string text = run.File(kJournal);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   ExpectBlocksAgree(run.File(kResults), rows, {1});
+  // Still running when the program is gone: it was killed.
+  const Row session = ReadSessionFile(run);
+  EXPECT_EQ(session.at("end"), "running");
+  EXPECT_EQ(session.at("ended"), "null");
+  EXPECT_EQ(session.at("clock"), "real");
+  EXPECT_EQ(session.at("time_base"), "fine");
+}
+
+// A version as a build reports it: a commit (40 hex digits, "-dirty" when
+// the sources had changes) or "unknown".
+bool LooksLikeBuildVersion(std::string text) {
+  if (text == "unknown") return true;
+  if (text.size() == 46 && text.substr(40) == "-dirty") text.resize(40);
+  return text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+TEST(SessionFile, TellsHowTheSessionWasRunAndThatItEndedNormally) {
+  RunOptions options = Session(WholeSession());
+  options.args = {"control.rt"};
+  options.env["TZ"] = "XST-5:30";
+  RunResult run = RunProgram(options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Row session = ReadSessionFile(run);
+  std::vector<std::string> names;
+  for (const auto& [name, value] : session) names.push_back(name);
+  const std::string results = run.File(kResults);
+  const std::vector<std::string> figures = ResultsLine(results, 0);
+  ASSERT_GE(figures.size(), 6u) << results;
+  EXPECT_TRUE(LooksLikeBuildVersion(session.at("version"))) << session.at("version");
+  const std::pair<const char*, std::string> expected[] = {
+      {"program", "examiner"},      {"id", "42"},
+      {"visit", "1"},               {"end", "normal"},
+      {"error", "null"},            {"backend", "headless"},
+      {"clock", "virtual"},         {"time_base", "tick"},
+      {"command_tail", "control.rt"}, {"control_file", "control.rt"},
+      {"results_file", "42-1.DAT"}, {"critical_section_held", "true"},
+  };
+  for (const auto& [name, value] : expected) EXPECT_EQ(session.at(name), value) << name;
+  // The start as the results file has it, with the host's offset; the
+  // end a few minutes later.
+  const std::string date = figures.at(6), time = figures.at(7);
+  EXPECT_EQ(session.at("started"), date.substr(6, 4) + "-" + date.substr(0, 2) + "-" +
+                                       date.substr(3, 2) + "T" + time + "+05:30");
+  EXPECT_GT(session.at("ended"), session.at("started"));
+  EXPECT_EQ(session.at("ended").substr(0, 14), "2026-12-22T09:");
+  // The timing figures the results file rounds to two decimals.
+  EXPECT_NEAR(std::stod(session.at("delay_res_ms")), std::stod(figures.at(1)), 0.005);
+  EXPECT_NEAR(std::stod(session.at("delay_err")), std::stod(figures.at(2)), 0.005);
+  EXPECT_NEAR(std::stod(session.at("key_res_ms")), std::stod(figures.at(3)), 0.005);
+  EXPECT_GE(std::stoi(session.at("loops_per_ms")), 1);
+  EXPECT_GE(std::stoll(session.at("random_start_state")), 0);
+  EXPECT_LT(std::stoll(session.at("random_start_state")), 1 << 24);
+  // Nothing but the finished file is left in the data folder.
+  EXPECT_FALSE(run.Has("data/42-1.session.json.tmp"));
+}
+
+TEST(SessionFile, AFatalErrorInTheSessionIsWrittenWithItsReason) {
+  // Task 2's picture file is missing: the examiner stops after task 1.
+  RunOptions options = Session(std::string("wait 30000\n") + kForm + kStart + kTaskEnd +
+                               "read key Esc\n");
+  std::string control = QuickTask(1, 3) + QuickTask(2, 3);
+  control.replace(control.rfind("LAMP.RTN"), 8, "GONE.RTN");
+  options.files = {{"control.rt", "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\n"
+                                  "battery.txt\r\n1, blue\r\n" + control}};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const Row session = ReadSessionFile(run);
+  EXPECT_EQ(session.at("end"), "error");
+  EXPECT_NE(session.at("error").find("File not found"), std::string::npos) << session.at("error");
+  EXPECT_NE(session.at("error").find("GONE.RTN"), std::string::npos) << session.at("error");
+  EXPECT_NE(session.at("ended"), "null");
 }
 
 }  // namespace
