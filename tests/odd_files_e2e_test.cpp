@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 // The sample battery's head and one choice task, so that a session with
 // RATE writes every file a session writes: the results file, its journal,
-// the daily state file and the rating file.
+// the session file, the daily state file and the rating file.
 const char kBattery[] =
     "DATA DRIVE=DATA\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"
     "COMPL 01\r\nFIXED\r\n300 0 0\r\nx\r\ni1\r\ni2\r\ni3\r\ni4\r\ni5\r\ni6\r\npoor\r\naverage\r\n"
@@ -107,6 +107,7 @@ TEST_F(OddFiles, ALinkAtANameAProgramWritesIsRefusedAndNothingOutsideChanges) {
       {"DATA/DUMMY.DAT", Session, Then::Refused},
       {"DATA/DUMMY.trials.csv", Session, Then::Refused},
       {"DATA/DUMMY.DAT.CTL", Session, Then::Refused},
+      {"DATA/DUMMY.session.json", Session, Then::Refused},
       // The temporary names the writers used before they made unique ones.
       {"HANDOFF.RT.tmp", Session, Then::Ignored},
       {"review.txt", [] { return WithNorms(Review()); }, Then::Refused},
