@@ -1,6 +1,13 @@
 #include "platform/terminal_text.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/transcript.hpp"
 
 namespace velkor {
 namespace {
@@ -30,6 +37,23 @@ TEST(ForTerminal, ControlsOfEveryFormBecomeQuestionMarksAndTextStays) {
       {"CP437 letters above the C1 range", "\xa0\xe9", "\xa0\xe9"},
   };
   for (const Case& c : cases) EXPECT_EQ(ForTerminal(c.text), c.shown) << c.what;
+}
+
+// Tunes and key names in the transcript come from files; it is read with cat.
+TEST(ForTerminal, TheTranscriptShowsNoControlCharactersOfTunesOrKeyNames) {
+  char path[] = "/tmp/velkor-transcript-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  {
+    Transcript transcript(path);
+    transcript.Line("tune T120 \x1b]0;x\x07 C");
+    transcript.Screen("key \xc2\x9b" "2J", {"line"});
+  }
+  std::ifstream in(path);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  unlink(path);
+  EXPECT_EQ(text, "tune T120 ?]0;x? C\n--- screen 1: key ?2J ---\nline\n");
 }
 
 }  // namespace
