@@ -1,3 +1,6 @@
 #!/bin/sh
 # The standard English battery: every task of control.rt.
+# Runs in its own folder, which holds rt.cnf and the battery files, from
+# wherever it is typed.
+cd "$(dirname "$0")" || exit 1
 exec examiner /control.rt "$@"

@@ -61,6 +61,14 @@ bool TscSteady() {
 }
 #endif
 
+// A day past the month's end (the 31st of February) would be carried into
+// the next month and the run would start on another date than the one asked.
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 uint32_t TicksFromSeconds(double sod) {
   auto ticks = static_cast<uint32_t>(std::floor(sod * kTicksPerSecond));
   return ticks >= kTicksPerDay ? kTicksPerDay - 1 : ticks;
@@ -85,8 +93,8 @@ bool ParseMoment(std::string_view text, StartMoment& out) {
   int n = std::sscanf(str.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
   if (n != 5 && n != 6) return false;
   if (n == 5 && str.size() != 16) return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 ||
-      s < 0)
+  if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59 ||
+      h < 0 || mi < 0 || s < 0)
     return false;
   out = {{y, mo, d}, h * 3600.0 + mi * 60.0 + s};
   return true;

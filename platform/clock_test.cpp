@@ -70,28 +70,37 @@ TEST(VirtualClock, MidnightWrapsTheTicksAndTurnsTheDate) {
   EXPECT_EQ(date.day, 1);
 }
 
-TEST(StartMoment, ParsesTheSettingsForm) {
+TEST(StartMoment, ParsesTheSettingsFormAndOnlyRealDates) {
   struct Case {
     const char* text;
     bool ok;
     double seconds;
+    LocalDate date;
   };
   const Case cases[] = {
-      {"2026-12-22T09:00:00", true, 32400},
-      {"2026-12-22T23:59:59", true, 86399},
-      {"2026-12-22T09:30", true, 34200},
-      {"2026-12-22 09:00:00", false, 0},
-      {"2026-13-22T09:00:00", false, 0},
-      {"2026-12-22T25:00:00", false, 0},
-      {"tomorrow", false, 0},
-      {"2026-12-22T09:00:00Z", false, 0},
+      {"2026-12-22T09:00:00", true, 32400, {2026, 12, 22}},
+      {"2026-12-22T23:59:59", true, 86399, {2026, 12, 22}},
+      {"2026-12-22T09:30", true, 34200, {2026, 12, 22}},
+      {"2028-02-29T09:00:00", true, 32400, {2028, 2, 29}},
+      {"2000-02-29T09:00:00", true, 32400, {2000, 2, 29}},
+      {"2026-12-22 09:00:00", false, 0, {}},
+      {"2026-13-22T09:00:00", false, 0, {}},
+      {"2026-12-22T25:00:00", false, 0, {}},
+      {"2026-02-31T09:00:00", false, 0, {}},
+      {"2026-04-31T09:00:00", false, 0, {}},
+      {"2026-02-29T09:00:00", false, 0, {}},
+      {"2100-02-29T09:00:00", false, 0, {}},
+      {"tomorrow", false, 0, {}},
+      {"2026-12-22T09:00:00Z", false, 0, {}},
   };
   for (const auto& c : cases) {
     StartMoment moment;
     EXPECT_EQ(ParseMoment(c.text, moment), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(moment.seconds_since_midnight, c.seconds) << c.text;
-      EXPECT_EQ(moment.date.month, 12);
+      EXPECT_EQ(moment.date.year, c.date.year) << c.text;
+      EXPECT_EQ(moment.date.month, c.date.month) << c.text;
+      EXPECT_EQ(moment.date.day, c.date.day) << c.text;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/key_script.hpp"
 #include "platform/simulated_subject.hpp"
 #include "platform/pc.hpp"
+#include "platform/pc_base.hpp"
 #include "platform/terminal/terminal_pc.hpp"
 #include "platform/terminal_text.hpp"
 #include "platform/window/window_open.hpp"
@@ -60,9 +61,17 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
     if (display.empty()) display = "headless";
     if (display != "headless") BadSetting(program, "VELKOR_SUBJECT needs VELKOR_DISPLAY=headless");
   }
+  // A program handed over to keeps the display of the one before it, so an
+  // examination in a window goes on to its report in that window. The
+  // launcher's list must stay readable after it ends, which only a
+  // terminal does.
+  std::string handed = Choice(program, kHandedDisplayVariable, {"window", "terminal", "headless"});
+  if (display.empty() && handed == "headless") display = "headless";
   // The examiner gives its tests in a window wherever one can be opened.
+  bool want_window = handed.empty() ? program == "examiner"
+                                    : handed == "window" && program != "velkor";
   bool try_window = display == "window" ||
-                    (display.empty() && program == "examiner" && WindowBackendBuilt() &&
+                    (display.empty() && want_window && WindowBackendBuilt() &&
                      WindowDisplayPossible());
   if (display.empty() && !try_window) display = HaveTerminal() ? "terminal" : "headless";
 
@@ -127,12 +136,16 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
     }
     return std::make_unique<HeadlessPc>(std::move(settings), std::move(script), frames, subject);
   }
+  std::unique_ptr<TerminalPc> terminal;
   try {
-    return std::make_unique<TerminalPc>(std::move(settings));
+    terminal = std::make_unique<TerminalPc>(std::move(settings));
   } catch (const FatalError& error) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), ForTerminal(error.what()).c_str());
     std::exit(1);
   }
+  if (program == "examiner" && !terminal->NoticeSmallStimuli())
+    terminal->Exit(0, program + ": stopped at the terminal-size notice; no examination was given");
+  return terminal;
 }
 
 }  // namespace velkor

@@ -333,7 +333,7 @@ class Pc {
   virtual Printer& Print() = 0;
   virtual Host& System() = 0;
 
-  // The backend's name: "headless" or "terminal".
+  // The backend's name: "headless", "terminal" or "window".
   virtual std::string BackendName() const = 0;
 
   // Ends the program: ends the critical section if still held, restores the

@@ -127,6 +127,9 @@ std::string PcBase::HandOver(const std::string& program, const std::vector<std::
   }
   std::string path = FindProgram(program);
   if (path.empty()) return "the program " + program + " is not installed";
+  // The next program shows itself where this one was seen (MakePc reads it
+  // when VELKOR_DISPLAY does not choose).
+  ::setenv(kHandedDisplayVariable, BackendName().c_str(), 1);
   Leave();
   std::vector<char*> argv;
   std::string arg0 = path;

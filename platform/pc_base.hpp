@@ -83,6 +83,9 @@ class PcBase : public Pc {
   bool left_ = false;
 };
 
+// Set at a hand-over to the backend of the program that handed over.
+inline constexpr const char* kHandedDisplayVariable = "VELKOR_HANDED_DISPLAY";
+
 // Where a program of the system is installed: beside this one, then on the
 // PATH. `old_name` may carry a folder and ".EXE"/".COM"/".BAT" in any case.
 std::string FindProgram(const std::string& old_name);

@@ -18,7 +18,7 @@ int64_t ScriptKeyboard::DueNs() const {
 }
 
 std::string ScriptKeyboard::Take(std::string key) {
-  last_key_ns_ = clock_.MonotonicNs();
+  idle_since_ns_ = clock_.MonotonicNs();
   // The Insert toggle flips with every press of Ins, as the keyboard
   // handler of the old machine did.
   if (key == keys::kIns) shift_.insert = !shift_.insert;
@@ -38,6 +38,11 @@ void ScriptKeyboard::Exhausted() {
   throw KeyScriptExhausted{};
 }
 
+void ScriptKeyboard::Flush() {
+  buffer_.clear();
+  idle_since_ns_ = clock_.MonotonicNs();
+}
+
 std::string ScriptKeyboard::Poll() {
   clock_.Spend(kPollCostNs);
   if (subject_) {
@@ -54,7 +59,7 @@ std::string ScriptKeyboard::Poll() {
     return {};
   }
   // Used up, or the next key waits for a blocking read that never comes.
-  if (clock_.MonotonicNs() - last_key_ns_ >= kIdleLimitNs) Exhausted();
+  if (clock_.MonotonicNs() - idle_since_ns_ >= kIdleLimitNs) Exhausted();
   return {};
 }
 

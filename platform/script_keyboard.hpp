@@ -19,7 +19,7 @@ class ScriptKeyboard final : public Keyboard {
                  Transcript& transcript);
   std::string Poll() override;
   std::string Read() override;
-  void Flush() override { buffer_.clear(); }
+  void Flush() override;
   ShiftState Shift() const override { return shift_; }
   void SetInsert(bool on) override { shift_.insert = on; }
   bool Enhanced() const override { return true; }
@@ -28,7 +28,9 @@ class ScriptKeyboard final : public Keyboard {
   void SetSubject(SimulatedSubject* subject) { subject_ = subject; }
 
   // Program time that polls may go on without a key, once the script is used
-  // up, before the run counts as stuck.
+  // up, before the run counts as stuck. Discarding waiting keys starts a new
+  // wait: a demonstration that answers its own prompts after a while goes on
+  // for as long as it has prompts.
   static constexpr int64_t kIdleLimitNs = 10LL * 60 * 1'000'000'000;
 
  private:
@@ -46,7 +48,7 @@ class ScriptKeyboard final : public Keyboard {
   SimulatedSubject* subject_ = nullptr;
   ShiftState shift_;
   int64_t last_taken_ns_ = 0;  // when the previous scripted key was taken
-  int64_t last_key_ns_ = 0;    // when any key was last handed out
+  int64_t idle_since_ns_ = 0;  // when a key was last handed out or the keys discarded
 };
 
 }  // namespace velkor

@@ -16,9 +16,13 @@ int main(int argc, char** argv) {
       *pc,
       [&] {
         pc->Text().SetMode(80, false);
-        return velkor::review::RunReview(
+        const int status = velkor::review::RunReview(
             *pc, state, args,
             [&](velkor::Pc& machine, velkor::review::ReviewState& s) { return reports.Run(machine, s); });
+        // Said once the terminal is the host's again.
+        const std::string notice = velkor::review::ReportFilesNoticePending(state);
+        if (!notice.empty()) pc->Exit(status, notice);
+        return status;
       },
       [&](const velkor::FatalError& error) {
         velkor::TextScreen& screen = pc->Text();

@@ -12,6 +12,8 @@
 #include "common/errors.hpp"
 #include "common/norms_file.hpp"
 #include "common/text_fields.hpp"
+#include "examiner/tasks/stimulus_layout.hpp"
+#include "examiner/tasks/task_limits.hpp"
 #include "platform/files.hpp"
 #include "platform/music.hpp"
 #include "tools/picture_maker.hpp"
@@ -211,12 +213,17 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
   const std::string kind = Upper(record_line.substr(0, 5));
   const std::string digits = record_line.size() >= 2 ? record_line.substr(record_line.size() - 2) : "";
   const int task = static_cast<int>(NumberFromText(TrimBlanks(digits)));
-  if (digits.size() != 2 || !std::isdigit(static_cast<unsigned char>(digits[1])) || task < 1 ||
-      task > 30)
-    Problem(line, "the record line must end in a task number of 01-30");
-  if (!practice) out_.task_numbers.insert(task);
   const bool simple = kind == "BASIC", interference = kind == "SPECI";
+  // The reports score tasks 1-21 as simple or choice tasks by number alone.
+  if (digits.size() != 2 || !std::isdigit(static_cast<unsigned char>(digits[1])) ||
+      !examiner::TaskNumberFitsKind(task, simple))
+    Problem(line, "the record line must end in a task number of " + examiner::TaskNumbersOfKind(simple) +
+                      " for a " + kind + " record");
+  if (!practice) out_.task_numbers.insert(task);
 
+  // What decides the longest answer window.
+  TaskSpec timing;
+  timing.Kind = kind;
   const std::string stop_rule = Upper(TrimBlanks(reader.ReadLine()));
   if (simple) {
     if (stop_rule == "FIXED") {
@@ -228,11 +235,13 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
       Problem(line + 1, "a simple task's stop rule is FIXED or CRITERION");
     }
   } else {
-    const double base = reader.ReadDouble(), extra = reader.ReadDouble();
-    reader.ReadInt16();
-    if (base + extra <= 0) Problem(line + 2, "the exposure must be above 0 ms");
+    timing.ExposureBase = reader.ReadDouble();
+    timing.ExposureExtra = reader.ReadDouble();
+    timing.UseCarried = reader.ReadInt16();
+    if (timing.ExposureBase + timing.ExposureExtra <= 0) Problem(line + 2, "the exposure must be above 0 ms");
     if (interference) {
-      if (reader.ReadInt16() <= 0) Problem(line + 3, "the interference lead must be above 0 ms");
+      timing.InterferenceLead = reader.ReadInt16();
+      if (timing.InterferenceLead <= 0) Problem(line + 3, "the interference lead must be above 0 ms");
       reader.ReadInt16();
     }
   }
@@ -240,9 +249,17 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
   CheckInstructionLines(reader, 6, "instruction");
   CheckInstructionLines(reader, 3, "feedback");
   const int isi_line = reader.LineNumber();
-  reader.ReadInt16();
-  const int isi_min = reader.ReadInt16(), isi_max = reader.ReadInt16();
-  if (isi_min < 0 || isi_max < isi_min) Problem(isi_line, "the interval bounds must be 0 <= min <= max");
+  timing.RandomIsi = reader.ReadInt16();
+  timing.IsiMin = reader.ReadInt16();
+  timing.IsiMax = reader.ReadInt16();
+  if (timing.IsiMin < 0 || timing.IsiMax < timing.IsiMin)
+    Problem(isi_line, "the interval bounds must be 0 <= min <= max");
+  // Practice runs are not written to the results file.
+  const examiner::AnswerWindow window = examiner::LongestAnswerWindow(timing);
+  if (!practice && window.total_ms >= examiner::kLongestWindowMs)
+    Problem(line, "the longest answer window, " + examiner::DescribeAnswerWindow(window) +
+                      ", must stay below " + std::to_string(static_cast<int>(examiner::kLongestWindowMs)) +
+                      " ms for its times to fit the results file; examiner refuses the task");
   const int blocks_line = reader.LineNumber();
   const std::string blocks_field = reader.ReadText();
   const size_t equals = blocks_field.find('=');
@@ -317,11 +334,9 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
   // the interference file for an interference task.
   const std::optional<LoadedPictures>& placing = interference ? noise : primary;
   if (!placing) return;
-  const int w = placing->width, h = placing->height;
-  const Rect frame{RoundHalfEven((interference ? 146 : 148) - w / 2.0), RoundHalfEven(88 - h / 2.0),
-                   w + 25, h + 25};
-  if (!frame.OnScreen() || frame.y < 1) Problem(where + ": the frame around the stimulus leaves the screen");
-  const int x = RoundHalfEven(160 - w / 2.0), y = RoundHalfEven(100 - h / 2.0);
+  const StimulusLayout layout = LayoutFor(placing->width, placing->height, interference);
+  if (!FrameOnScreen(layout)) Problem(where + ": the frame around the stimulus leaves the screen");
+  const int x = layout.primary_x, y = layout.primary_y;
   for (const auto& [pictures, codes] : block_data) {
     if (!pictures) continue;
     for (size_t k = 0; k < pictures->pictures.size(); ++k) {
@@ -329,22 +344,42 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
       if (!stimulus.OnScreen())
         Problem(where + ": picture " + std::to_string(k + 1) + " of " + pictures->name +
                 " does not fit the screen");
-      if (!noise) continue;
-      std::vector<int> used = places;
-      if (random_places) used = {1, 2, 3, 4, 6, 7, 8, 9};
-      for (int place : used) {
+    }
+  }
+  if (!noise) return;
+  // Each trial's interference picture where that trial draws it: at its
+  // place code, or at any place around the stimulus in random mode. The
+  // trials count on across the blocks, as the interference codes do.
+  std::set<std::string> reported;
+  auto report = [&](const std::string& text) {
+    if (reported.insert(text).second) Problem(where + ": " + text);
+  };
+  size_t trial = 0;
+  for (const auto& [pictures, codes] : block_data) {
+    for (const int code : codes) {
+      ++trial;
+      const int n = std::abs(code);
+      if (trial > noise_codes.size()) return;
+      const int j = std::abs(noise_codes[trial - 1]);
+      if (j < 1 || j > static_cast<int>(noise->pictures.size())) continue;
+      std::vector<int> used = {1, 2, 3, 4, 6, 7, 8, 9};
+      if (!random_places) {
+        if (trial > places.size()) continue;
+        used = {places[trial - 1]};
+      }
+      const bool shown = pictures && n >= 1 && n <= static_cast<int>(pictures->pictures.size());
+      for (const int place : used) {
         if (place < 1 || place > 9 || place == 5) continue;
-        const int dx = place < 4 ? -1 : place > 6 ? 1 : 0;
-        const int dy = place % 3 == 1 ? -1 : place % 3 == 0 ? 1 : 0;
-        for (size_t j = 0; j < noise->pictures.size(); ++j) {
-          const Rect distraction{x + 100 * dx, y + 40 * dy, noise->pictures[j].width,
-                                 noise->pictures[j].height};
-          if (!distraction.OnScreen())
-            Problem(where + ": interference picture " + std::to_string(j + 1) + " at place " +
-                    std::to_string(place) + " does not fit the screen");
-          else if (distraction.Overlaps(stimulus))
-            Problem(where + ": interference picture " + std::to_string(j + 1) + " at place " +
-                    std::to_string(place) + " covers stimulus picture " + std::to_string(k + 1));
+        int dx = 0, dy = 0;
+        PlaceCodeOffsets(place, dx, dy);
+        const Rect distraction{x + 100 * dx, y + 40 * dy, noise->pictures[j - 1].width,
+                               noise->pictures[j - 1].height};
+        const std::string at = "interference picture " + std::to_string(j) + " at place " + std::to_string(place);
+        if (!distraction.OnScreen()) {
+          report(at + " does not fit the screen");
+        } else if (shown) {
+          const Rect stimulus{x, y, pictures->pictures[n - 1].width, pictures->pictures[n - 1].height};
+          if (distraction.Overlaps(stimulus)) report(at + " covers stimulus picture " + std::to_string(n));
         }
       }
     }

@@ -81,6 +81,15 @@ TEST(BatteryCheck, FindsEachFaultAnAuthorMightMake) {
        "the place sequence is shorter than the stimuli"},
       {"a missing picture file", [](FaultyBattery& b) { b.Remove("forms.rtn"); },
        "the picture file FORMS.RTN is missing"},
+      {"a choice record with a simple task's number", [](FaultyBattery& b) { b.Replace("control.rt", "COMPL 04", "COMPL 06"); },
+       "control.rt line 96: the record line must end in a task number of 3-5, 7-9, 11-14, 16, 17 or 22-99 for a "
+       "COMPL record"},
+      {"task 0", [](FaultyBattery& b) { b.Replace("control.rt", "BASIC 06", "BASIC 00"); },
+       "the record line must end in a task number of 1, 2, 6, 10, 15, 18-21 or 22-99 for a BASIC record"},
+      {"an answer window too long for the results file",
+       [](FaultyBattery& b) { b.Replace("control.rt", "1 800 1200\nBLOCKS=1\nNUMBERS.RTN", "1 800 9600\nBLOCKS=1\nNUMBERS.RTN"); },
+       "control.rt line 96: the longest answer window, exposure 400 + interval 9600 = 10000 ms, must stay below "
+       "9998 ms for its times to fit the results file"},
       {"a record line of no kind", [](FaultyBattery& b) { b.Replace("control.rt", "COMPL 04", "CHOICE 04"); },
        "\"CHOICE 04\" is not a record line (PAUSE PRACT BASIC COMPL SPECI)"},
       {"a record that ends early", [](FaultyBattery& b) { b.Replace("mini.rt", "BLOCKS=1\nFORMS.RTN", "BLOCKS=2\nFORMS.RTN"); },
@@ -146,6 +155,38 @@ TEST(BatteryCheck, PicturesThatLeaveTheScreenAreFound) {
   EXPECT_NE(Joined(check.problems).find("interference picture 1 at place 4 does not fit the screen"),
             std::string::npos)
       << Joined(check.problems);
+}
+
+TEST(BatteryCheck, AnInterferencePictureIsCheckedAtItsOwnTrialsPlaces) {
+  // The practice of task 7 with a file of its own whose picture 1 is 104
+  // pixels wide: 100 pixels to the left (place 2) it reaches into the
+  // stimulus, to the right (place 8) it does not.
+  std::string wide = "104 16 209\r\n208 16";
+  for (int k = 2; k <= 209; ++k) wide += " 0";
+  wide += "\r\n";
+  for (int picture = 2; picture <= 6; ++picture) {
+    wide += "16 16";
+    for (int k = 2; k <= 209; ++k) wide += " 0";
+    wide += "\r\n";
+  }
+  const struct {
+    const char* places;
+    bool covers;
+  } cases[] = {{"2 8 4 6 1 9 0", true}, {"8 2 4 6 1 9 0", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.places);
+    FaultyBattery battery;
+    battery.Write("wide.rtn", wide);
+    battery.Replace("control.rt", "NOISE.RTN\n1 2 3 4 5 6 0\nNONRANDOM\n2 8 4 6 1 9 0",
+                    std::string("WIDE.RTN\n1 2 3 4 5 6 0\nNONRANDOM\n") + c.places);
+    const std::string problems = Joined(CheckBattery(battery.Dir()).problems);
+    EXPECT_EQ(problems.find("interference picture 1 at place 2 covers stimulus picture 2") != std::string::npos,
+              c.covers)
+        << problems;
+    // Nothing else of the file is at fault.
+    EXPECT_EQ(problems.find("interference picture 1 at place 8"), std::string::npos) << problems;
+    EXPECT_EQ(problems.find("WIDE.RTN"), std::string::npos) << problems;
+  }
 }
 
 TEST(BatteryCheck, TheControlFileOfACommandIsItsOwnSwitch) {

@@ -102,6 +102,22 @@ TEST(SampleBattery, SyntheticNormsCoverEveryTaskBandAndMeasure) {
   }
 }
 
+TEST(SampleBattery, TheTextsNameTheExaminersKeysAndSpeakOfThisSystem) {
+  TextFieldReader reader(Slurp(kBattery / "battery.txt"));
+  std::vector<std::string> texts(34);
+  for (int line = 1; line <= 33; ++line) {
+    reader.ReadText();
+    texts[line] = reader.ReadText();
+  }
+  // The screens that wait for the examiner say which key.
+  EXPECT_NE(texts[11].find("Esc, then Tab"), std::string::npos) << texts[11];
+  EXPECT_NE(texts[15].find("Esc"), std::string::npos) << texts[15];
+  EXPECT_NE(texts[19].find("Esc"), std::string::npos) << texts[19];
+  for (const char* name : {"battery.txt", "intro.txt", "closing.txt", "control.rt", "art.rt",
+                           "mini.rt", "demo.rt"})
+    EXPECT_EQ(Slurp(kBattery / name).find("DOS"), std::string::npos) << name;
+}
+
 TEST(SampleBattery, StartUpCommandsAreScriptsInEitherCase) {
   for (const char* command : {"rt", "art", "mini", "rtdemo"}) {
     const std::string bat = std::string(command) + ".bat";

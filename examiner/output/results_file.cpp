@@ -6,6 +6,7 @@
 
 #include "common/errors.hpp"
 #include "common/picture.hpp"
+#include "examiner/output/whole_blocks.hpp"
 
 namespace velkor {
 namespace {
@@ -79,7 +80,7 @@ TaskSummary SummariseChoice(TaskTally& tally) {
 }
 
 std::string ResultsFile::BaseName(const SubjectInfo& subject) {
-  if (subject.Id.empty() || subject.Id == "DUMMY") return "DUMMY";
+  if (subject.NoId || subject.Id.empty()) return "DUMMY";
   std::string visit = subject.Visit;
   visit.erase(0, visit.find_first_not_of(' '));
   visit = visit.substr(0, 2);
@@ -110,12 +111,16 @@ std::string ResultsFile::Prefix(int16_t code) {
 
 void ResultsFile::WriteHead(const SubjectInfo& subject, const ResultsHeadFigures& figures) {
   const std::string wide80 = "\\" + std::string(78, ' ') + "\\";
-  Line(FormatPicture("\\   \\ \\ \\  0 I   1 Clinical Information Form #1", {id_, visit_}));
-  Line(FormatPicture("\\   \\ \\ \\  0 I   2 \\" + std::string(41, ' ') + "\\",
-                     {id_, visit_, figures.SiteName}));
-  Line(FormatPicture("\\   \\ \\ \\  0 I   3 " + wide80, {id_, visit_, subject.MedicalRecord}));
-  Line(FormatPicture("\\   \\ \\ \\  0 I   4 " + wide80, {id_, visit_, subject.Diagnoses}));
-  Line(FormatPicture("\\   \\ \\ \\  0 I   5 " + wide80, {id_, visit_, subject.Notes}));
+  const std::string info1 =
+      FormatPicture("\\   \\ \\ \\  0 I   1 Clinical Information Form #1", {id_, visit_});
+  const std::string info2 = FormatPicture(
+      "\\   \\ \\ \\  0 I   2 \\" + std::string(41, ' ') + "\\", {id_, visit_, figures.SiteName});
+  const std::string info3 =
+      FormatPicture("\\   \\ \\ \\  0 I   3 " + wide80, {id_, visit_, subject.MedicalRecord});
+  const std::string info4 =
+      FormatPicture("\\   \\ \\ \\  0 I   4 " + wide80, {id_, visit_, subject.Diagnoses});
+  const std::string info5 =
+      FormatPicture("\\   \\ \\ \\  0 I   5 " + wide80, {id_, visit_, subject.Notes});
 
   // A site number outside -9..99 would widen its field and move the rest.
   auto site = static_cast<int16_t>(std::clamp<int>(figures.SiteNumber, -9, 99));
@@ -124,15 +129,14 @@ void ResultsFile::WriteHead(const SubjectInfo& subject, const ResultsHeadFigures
                 std::array<PictureValue, 9>{site, figures.DelayRes, figures.DelayErr, figures.KeyRes,
                                             figures.LogoTime1, figures.LogoTime5, figures.Date,
                                             figures.Time, figures.ControlFileName});
-  Line(row0);
   std::string row1 = Prefix(1);
   AppendPicture(row1, " \\ \\ ! ! ! \\\\ ! ! \\                            \\",
                 std::array<PictureValue, 8>{subject.Age, subject.Gender, subject.WritingHand,
                                             subject.Ethnicity, subject.Education, subject.Vision,
                                             subject.Allergies, subject.Occupation});
-  Line(row1);
-  Line(Prefix(2));
-  file_.Sync();
+  const std::string row2 = Prefix(2);
+  // The head is one block: a file without all of it is no results file.
+  WriteWholeBlock(file_, {info1, info2, info3, info4, info5, row0, row1, row2});
 }
 
 TaskSummary ResultsFile::WriteSimpleBlock(const TaskSpec& task, TaskTally& tally,
@@ -155,10 +159,7 @@ TaskSummary ResultsFile::WriteSimpleBlock(const TaskSpec& task, TaskTally& tally
   std::string row2 = Prefix(static_cast<int16_t>(base + 2));
   AppendPicture(row2, " ####### ####.## #### #### #### ####.##",
                 std::array<PictureValue, 6>{s.Sum, s.Mean, s.Min, s.Max, s.Range, s.TrimmedMean});
-  Line(row0);
-  Line(row1);
-  Line(row2);
-  file_.Sync();
+  WriteWholeBlock(file_, {row0, row1, row2});
   return s;
 }
 
@@ -195,8 +196,7 @@ TaskSummary ResultsFile::WriteChoiceBlock(const TaskSpec& task, TaskTally& tally
   std::string row5 = Prefix(static_cast<int16_t>(base + 5));
   AppendPicture(row5, " #### ", std::array<PictureValue, 1>{static_cast<int16_t>(distractors)});
   for (int k = 1; k <= distractors; ++k) row5 += tally.DistractorQuiet[k] ? '1' : '0';
-  for (const auto& row : {row0, row1, row2, row3, row4, row5}) Line(row);
-  file_.Sync();
+  WriteWholeBlock(file_, {row0, row1, row2, row3, row4, row5});
   return s;
 }
 
@@ -204,10 +204,9 @@ void ResultsFile::WriteClosingLine(float time_now, float session_start, int16_t 
   float elapsed = time_now - session_start;
   if (elapsed < 0) elapsed += 86400.0f;
   ++line_number_;
-  Line(FormatPicture("\\   \\ \\ \\ ## TIME  ##### ###",
-                     {id_, visit_, static_cast<int16_t>(line_number_ % 100), elapsed / 60.0f,
-                      multitask_state}));
-  file_.Sync();
+  WriteWholeBlock(file_, {FormatPicture("\\   \\ \\ \\ ## TIME  ##### ###",
+                                        {id_, visit_, static_cast<int16_t>(line_number_ % 100),
+                                         elapsed / 60.0f, multitask_state})});
 }
 
 void ResultsFile::Close() { file_.Close(); }

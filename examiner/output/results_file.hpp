@@ -1,7 +1,8 @@
 // The results file of one examination: five information lines, three
 // header lines, one block per recorded task, the closing line. `review`
 // reads it by column, so every line keeps its layout exactly. Each block is
-// on disk (synced) before the session goes on.
+// on disk (synced) before the session goes on, and a block that cannot be
+// written whole is taken back out (WriteWholeBlock).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,7 @@ struct ResultsHeadFigures {
 class ResultsFile {
  public:
   // ID + "-" + the first two characters of the visit, or "DUMMY" for an
-  // examination without an ID.
+  // examination without an ID (a typed "DUMMY" is an ID: "DUMMY-2").
   static std::string BaseName(const SubjectInfo& subject);
   // Creates DataDirectory + base name + ".DAT". Only the "DUMMY" file of an
   // examination without an ID is replaced; an existing file of a real ID is
@@ -74,7 +75,6 @@ class ResultsFile {
         visit_(std::move(subject.Visit)) {}
   // The 18-column prefix of a numbered line; moves the line counter on.
   std::string Prefix(int16_t code);
-  void Line(const std::string& text) { file_.WriteLine(text); }
 
   files::OutputFile file_;
   std::string name_;

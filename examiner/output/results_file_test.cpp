@@ -166,9 +166,22 @@ TEST_F(InTempDir, ARealIdNeverReplacesAFileButTheDummyRunDoes) {
   }
   EXPECT_EQ(Slurp("DATA/00042-1.dat"), "an earlier session");
 
+  // An ID typed as DUMMY is as real as any: its visit's file is never
+  // replaced, and the trial run's file is not its file.
+  std::ofstream("DATA/DUMMY.DAT") << "old dummy";
+  std::ofstream("DATA/DUMMY-2.DAT") << "a real subject called DUMMY";
+  SubjectInfo typed = Subject();
+  typed.Id = "DUMMY";
+  typed.Visit = "2";
+  EXPECT_THROW(ResultsFile::Create("DATA\\", typed), FatalError);
+  EXPECT_EQ(Slurp("DATA/DUMMY-2.DAT"), "a real subject called DUMMY");
+  typed.Visit = "3";
+  ResultsFile::Create("DATA\\", typed).Close();
+  EXPECT_TRUE(fs::exists("DATA/DUMMY-3.DAT"));
+  EXPECT_EQ(Slurp("DATA/DUMMY.DAT"), "old dummy");
+
   SubjectInfo anonymous;
   anonymous.Visit = "1";
-  std::ofstream("DATA/DUMMY.DAT") << "old dummy";
   auto dummy = ResultsFile::Create("DATA\\", anonymous);
   dummy.Close();
   EXPECT_EQ(Slurp("DATA/DUMMY.DAT"), "");
@@ -183,7 +196,7 @@ TEST_F(InTempDir, AMissingDataFolderIsPathNotFound) {
   }
 }
 
-TEST_F(InTempDir, AFullDiskIsDiskFullAndKeepsEveryBlockWrittenBefore) {
+TEST_F(InTempDir, AFullDiskIsDiskFullAndLeavesTheFileEndingOnItsLastWholeBlock) {
   // What the file holds with room enough, to compare the cut file with.
   auto write_session = [](ResultsFile& file, std::vector<uintmax_t>* synced) {
     file.WriteHead(Subject(), Figures());
@@ -214,9 +227,27 @@ TEST_F(InTempDir, AFullDiskIsDiskFullAndKeepsEveryBlockWrittenBefore) {
     EXPECT_EQ(error.Subject(), "DISK\\00042-1.DAT");
   }
   ASSERT_GE(synced.size(), 2u);  // the head and at least one block fitted
+  // Nothing of the block that did not fit: review reads whole blocks only.
   const std::string cut = Slurp("DISK/00042-1.DAT");
-  EXPECT_GE(cut.size(), synced.back());
+  EXPECT_EQ(cut.size(), synced.back());
   EXPECT_EQ(cut, reference.substr(0, cut.size()));
+}
+
+TEST_F(InTempDir, AHeadThatDoesNotFitLeavesNoResultsFile) {
+  // A file without its head would take the visit number and read as past
+  // its end. A full disk still lets the file be made, empty.
+  testing::SmallDisk disk("DISK", 8);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
+  disk.LeaveRoom(8, 0);
+  try {
+    auto file = ResultsFile::Create("DISK\\", Subject());
+    EXPECT_TRUE(fs::exists("DISK/00042-1.DAT"));
+    file.WriteHead(Subject(), Figures());
+    ADD_FAILURE() << "the head was written on a full disk";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Error(), "Disk full");
+  }
+  EXPECT_FALSE(fs::exists("DISK/00042-1.DAT"));
 }
 
 TEST(ResultsFileName, IsIdDashTwoVisitCharacters) {
@@ -226,13 +257,19 @@ TEST(ResultsFileName, IsIdDashTwoVisitCharacters) {
     const char* base;
   };
   const Case cases[] = {{"01234", "3", "01234-3"}, {"01234", " 12", "01234-12"},
-                        {"01234", "123", "01234-12"}, {"", "1", "DUMMY"}, {"DUMMY", "2", "DUMMY"}};
+                        {"01234", "123", "01234-12"}, {"", "1", "DUMMY"},
+                        // Only an ID left empty is the trial run; typed, DUMMY is an ID.
+                        {"DUMMY", "2", "DUMMY-2"}, {"dummy", "2", "dummy-2"}};
   for (const auto& c : cases) {
     SubjectInfo s;
     s.Id = c.id;
     s.Visit = c.visit;
     EXPECT_EQ(ResultsFile::BaseName(s), c.base) << c.id << "/" << c.visit;
   }
+  SubjectInfo left_empty;
+  left_empty.Id = "DUMMY";
+  left_empty.NoId = true;
+  EXPECT_EQ(ResultsFile::BaseName(left_empty), "DUMMY");
 }
 
 TEST_F(InTempDir, LongSessionsKeepEveryColumnInPlace) {

@@ -5,6 +5,7 @@
 
 #include "common/errors.hpp"
 #include "examiner/output/results_file.hpp"
+#include "examiner/output/whole_blocks.hpp"
 #include "platform/cp437.hpp"
 #include "platform/key_names.hpp"
 
@@ -163,16 +164,14 @@ TrialJournal TrialJournal::Create(const std::string& data_directory, const Subje
       name, replace ? files::OutputFile::Mode::Replace : files::OutputFile::Mode::CreateNew);
   if (!file) throw FatalError("File already exists", name);
   TrialJournal journal(std::move(*file), std::move(session));
-  journal.file_.WriteLine(JournalHeader());
-  journal.file_.Sync();
+  WriteWholeBlock(journal.file_, {JournalHeader()});
   return journal;
 }
 
 void TrialJournal::Append(const JournalRow& row) {
   // The first trial of a run starts again at block 1.
   if (row.Trial <= 1) sequence_ends_ = 0;
-  file_.WriteLine(JournalLine(row, sequence_ends_ + 1, session_, practice_attempt_));
-  file_.Sync();
+  WriteWholeBlock(file_, {JournalLine(row, sequence_ends_ + 1, session_, practice_attempt_)});
 }
 
 void TrialJournal::Close() { file_.Close(); }

@@ -114,10 +114,16 @@ void AbortFromForm(ExaminerState& state) {
   FatalExit(state, ExitKind::kQuit);
 }
 
-std::string DemoKeyWait(ExaminerState& state, DemoKeys count) {
+namespace {
+
+// Whether a single key where one is asked for is handed back as it came
+// (the examiner's commands) or turned into two blanks (the prompts).
+enum class SingleKey { kBlanks, kKept };
+
+// The demonstration wait from its second step on: waiting keys are kept.
+std::string AutomaticAnswer(ExaminerState& state, DemoKeys count, SingleKey single) {
   Pc& pc = state.pc;
   Clock& clock = pc.Time();
-  pc.Keys().Flush();
   std::string first;
   // The monotonic clock: a wait that spans midnight still ends.
   const int64_t deadline = clock.MonotonicNs() + static_cast<int64_t>(kDemoWaitSeconds * 1e9);
@@ -143,15 +149,35 @@ std::string DemoKeyWait(ExaminerState& state, DemoKeys count) {
       }
       key = first + key;
     }
-    if (key.size() < 2) key = "  ";
+    if (key.empty() || (key.size() < 2 && single == SingleKey::kBlanks)) key = kDemoNoAnswer;
     return key;
   }
+}
+
+}  // namespace
+
+std::string DemoKeyWait(ExaminerState& state, DemoKeys count) {
+  state.pc.Keys().Flush();
+  return AutomaticAnswer(state, count, SingleKey::kBlanks);
 }
 
 std::string WaitForPromptKey(ExaminerState& state) {
   if (state.DemoMode) return DemoKeyWait(state);
   state.pc.Keys().Flush();
   return state.pc.Keys().Read();
+}
+
+std::string ReadExaminerKey(ExaminerState& state) {
+  if (state.DemoMode) return AutomaticAnswer(state, DemoKeys::One, SingleKey::kKept);
+  return state.pc.Keys().Read();
+}
+
+bool WaitForExaminerKey(ExaminerState& state, const std::string& wanted) {
+  for (;;) {
+    const std::string key = ReadExaminerKey(state);
+    if (key == wanted) return true;
+    if (key == kDemoNoAnswer) return false;
+  }
 }
 
 }  // namespace velkor::examiner

@@ -31,13 +31,28 @@ enum class DemoKeys { One = 1, Two = 2 };
 
 inline constexpr double kDemoWaitSeconds = 30;
 
-// The demonstration build's key wait: the keys typed (two for DemoKeys::Two),
-// or two blanks when nothing came within 30 seconds or a single key came
-// where one is asked for. Alt-X ends the program.
+// What the demonstration wait answers when nothing (or a single key where
+// one is asked for) came in time. No real key gives it.
+inline constexpr char kDemoNoAnswer[] = "  ";
+
+// The demonstration build's key wait: waiting keys are discarded, then the
+// keys typed (two for DemoKeys::Two), or two blanks when nothing came within
+// 30 seconds or a single key came where one is asked for. Alt-X ends the
+// program.
 std::string DemoKeyWait(ExaminerState& state, DemoKeys count = DemoKeys::One);
 
 // The wait for one key between screens: waiting keys are discarded first; in
 // the demonstration build the automatic wait above.
 std::string WaitForPromptKey(ExaminerState& state);
+
+// The examiner's next key, one typed ahead included. In the demonstration
+// build the key is handed back as it came when it comes within 30 seconds,
+// else kDemoNoAnswer, so that a demonstration left alone never stops here.
+std::string ReadExaminerKey(ExaminerState& state);
+
+// Waits until the examiner presses `wanted`, dropping other keys (one typed
+// ahead counts); in the demonstration build also until 30 seconds pass
+// without a key. False when it was that: nobody came.
+bool WaitForExaminerKey(ExaminerState& state, const std::string& wanted);
 
 }  // namespace velkor::examiner

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "examiner/session/recording_pc.hpp"
+#include "platform/key_names.hpp"
 
 namespace velkor::examiner {
 namespace {
@@ -77,6 +78,38 @@ TEST(DemoKeyWait, AnswersByItselfAfterThirtySeconds) {
     const int64_t start = pc.Time().MonotonicNs();
     EXPECT_EQ(DemoKeyWait(state, c.count), c.answer);
     EXPECT_LE(pc.Time().MonotonicNs() - start, 31'000'000'000);
+  }
+}
+
+TEST(ExaminerKeys, TheDemonstrationKeepsTheExaminersKeysAndGoesOnWithoutThem) {
+  // The examiner's commands (Esc then Backspace) must still work in the
+  // demonstration, and a wait for the examiner must end when nobody comes.
+  struct Case {
+    const char* name;
+    bool demo;
+    const char* keys;
+    std::string read;  // ReadExaminerKey
+    bool came;         // WaitForExaminerKey(Esc), on the same keys
+  };
+  const Case cases[] = {
+      {"a key within the wait", true, "wait 10000\nkey Backspace", "\b", false},
+      {"Esc within the wait", true, "wait 10000\nkey Esc", "\x1b", true},
+      {"nobody comes", true, "wait 40000\nkey Esc", kDemoNoAnswer, false},
+      {"another key, then Esc", true, "key a\nwait 20000\nkey Esc", "a", true},
+      {"the standard build waits as long as it takes", false, "wait 40000\nkey Esc", "\x1b", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool waiting : {false, true}) {
+      RecordingPc pc(c.keys);
+      ExaminerState state(pc, "");
+      state.DemoMode = c.demo;
+      if (waiting) {
+        EXPECT_EQ(WaitForExaminerKey(state, keys::kEsc), c.came);
+      } else {
+        EXPECT_EQ(ReadExaminerKey(state), c.read);
+      }
+    }
   }
 }
 

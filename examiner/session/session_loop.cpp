@@ -55,12 +55,7 @@ void ShowPause(ExaminerState& state) {
   text.Print(state.BatteryText(11));
   state.pc.Sound().Tone(1000, kOneTick);
   // The examiner's two keys, Esc and then Tab; others are dropped.
-  for (const std::string* wanted : {&keys::kEsc, &keys::kTab}) {
-    for (;;) {
-      std::string key = state.pc.Keys().Read();
-      if (key == *wanted) break;
-    }
-  }
+  for (const std::string* wanted : {&keys::kEsc, &keys::kTab}) WaitForExaminerKey(state, *wanted);
 }
 
 ResultsHeadFigures HeadFigures(ExaminerState& state) {
@@ -160,7 +155,7 @@ void RunTaskRecord(ExaminerState& state, SessionState& session, const RecordLine
   TextScreen& text = state.pc.Text();
   text.PrintLine("ERROR IN CONTROL FILE--TASK NOT PROPERLY SPECIFIED");
   text.PrintLine(state.BatteryText(12));
-  state.pc.Keys().Read();
+  ReadExaminerKey(state);
   FatalExit(state, ExitKind::kError,
             "Error in control file: " + state.ControlFile->FileName() + " line " +
                 std::to_string(line.LineNumber) + ": expected PAUSE, PRACT, BASIC, COMPL or SPECI, found \"" +
@@ -224,12 +219,15 @@ int RunSession(ExaminerState& state) {
 
   TrialJournal::RefuseExisting(state.Head.DataDirectory, subject);
   SessionFile::RefuseExisting(state.Head.DataDirectory, subject);
+  // The results head before any other file of the session is made: a disk
+  // that fills up here leaves no file at all (a results file without its
+  // head is removed), so the same visit can be given again.
   state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
+  state.Results->WriteHead(subject, HeadFigures(state));
   StartJournalAndSessionFile(state, subject);
 
   TextFieldReader& file = *state.ControlFile;
   try {
-    state.Results->WriteHead(subject, HeadFigures(state));
     WriteHandOffFile(state, subject.Age, subject.Education,
                      ResultsFile::BaseName(subject) + ".dat");
     while (!file.AtEnd()) {

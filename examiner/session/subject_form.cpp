@@ -179,6 +179,28 @@ void ClearMessageRows(ExaminerState& state, int last_row) {
   ShowPrompts(state, 13, last_row);
 }
 
+// Row 24 holds the examiner's messages about the ID and the visit.
+constexpr int kMessageRow = 24, kMessageColumn = 5, kMessageWidth = 73;
+
+void ClearMessage(ExaminerState& state) { Blank(state, kMessageRow, kMessageColumn, kMessageWidth); }
+
+// An ID or visit that cannot name a file: the tone, and what is wrong with
+// it, until the field is entered again.
+void RefuseName(ExaminerState& state, std::string_view field, std::string_view text) {
+  Tone(state);
+  const auto bad = std::find_if_not(text.begin(), text.end(), [](char c) {
+    return IsNameText(std::string_view(&c, 1));
+  });
+  std::string why;
+  if (bad == text.end()) {
+    why = std::string(field) + " is needed";
+  } else {
+    why = std::string(field) + " may hold letters, digits and _ only, not " +
+          (*bad == ' ' ? std::string("a blank") : "\"" + std::string(1, *bad) + "\"");
+  }
+  Put(state, kMessageRow, kMessageColumn, why, 15);
+}
+
 bool Listed(const std::vector<std::string>& listed, const std::string& name) {
   return std::binary_search(listed.begin(), listed.end(), name);
 }
@@ -191,12 +213,14 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
     std::string id;
     for (std::string start;;) {
       id = EditAndShowField(state, kIdRow, kIdColumn, kIdWidth, start).Text;
+      ClearMessage(state);
       if (Trim(id).empty()) {
         subject.Id = "DUMMY";
+        subject.NoId = true;
         return false;
       }
       if (IsNameText(id)) break;
-      Tone(state);
+      RefuseName(state, "An ID", id);
       start = id;
     }
 
@@ -219,6 +243,7 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
     std::string start = SuggestedVisit(id, listed);
     for (;;) {
       const FieldEditResult edit = EditAndShowField(state, kVisitRow, kVisitColumn, kVisitWidth, start);
+      ClearMessage(state);
       if (edit.Key == keys::kEsc) {
         Tone(state);
         Blank(state, kVisitRow, kVisitColumn, kVisitWidth);
@@ -226,7 +251,7 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
       }
       const std::string visit = Trim(edit.Text);
       if (!IsNameText(visit)) {
-        Tone(state);
+        RefuseName(state, "A visit", visit);
         start = edit.Text;
         continue;
       }
@@ -235,9 +260,10 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
       // any case of letters, so an existing examination is never replaced.
       if (Listed(listed, name) || files::Exists(state.Head.DataDirectory + name)) {
         Tone(state);
-        Put(state, 24, 5, "Visit Number Already Exists -- Press a key to continue ...", 15);
+        Put(state, kMessageRow, kMessageColumn,
+            "Visit Number Already Exists -- Press a key to continue ...", 15);
         WaitForPromptKey(state);
-        Blank(state, 24, 5, 73);
+        ClearMessage(state);
         Blank(state, kVisitRow, kVisitColumn, kVisitWidth);
         start.clear();
         continue;

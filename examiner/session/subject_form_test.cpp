@@ -86,6 +86,53 @@ TEST_F(SubjectFormTest, AnEmptyIdIsDummyAndAsksNoVisit) {
   EXPECT_EQ(ResultsFile::BaseName(subject), "DUMMY");
 }
 
+TEST_F(SubjectFormTest, AnIdTypedAsDummyIsARealIdWithAVisit) {
+  AddFile("DUMMY-1.DAT");
+  SubjectInfo subject = Run("text dummy\nkey Enter\ntext dummy\nkey Enter\nkey Enter\nkey Esc\n",
+                            {"DUMMY-1.DAT", "DUMMY.DAT"});
+  EXPECT_EQ(subject.Id, "DUMMY");
+  EXPECT_FALSE(subject.NoId);
+  EXPECT_EQ(subject.Visit, "2");
+  EXPECT_EQ(ResultsFile::BaseName(subject), "DUMMY-2");
+}
+
+TEST(SubjectForm, ARefusedIdOrVisitSaysWhyUntilItIsTypedAgain) {
+  // The field typed again: the message goes with the next field (after five
+  // keys for the ID: Home, Ctrl-End, 4, 2, Enter; after four for the visit).
+  const std::string id_again = std::string("key Home\nkey Ctrl-End\n") + kId42;
+  const std::string visit_again = "key Home\nkey Ctrl-End\ntext 1\nkey Enter\n";
+  const std::string id = "text 42\nkey Enter\ntext 42\nkey Enter\nkey Ctrl-End\n";
+  struct Case {
+    std::string keys;    // up to the entry that is refused
+    size_t refused_key;  // how many keys that is
+    const char* why;
+    std::string again;  // the field cleared and typed again
+    size_t again_keys;  // until the next field
+  };
+  const Case cases[] = {
+      {"text a/b\nkey Enter", 4, "An ID may hold letters, digits and _ only, not \"/\"", id_again, 5},
+      {"text ..\nkey Enter", 3, "An ID may hold letters, digits and _ only, not \".\"", id_again, 5},
+      {"key Space\ntext a\nkey Enter", 3,
+       "An ID may hold letters, digits and _ only, not a blank", id_again, 5},
+      {id + "text 1.2\nkey Enter", 11, "A visit may hold letters, digits and _ only, not \".\"",
+       visit_again, 4},
+      {id + "key Enter", 8, "A visit is needed", visit_again, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    // Typed again as it should be, then the rest of the form left at once.
+    RecordingPc pc(c.keys + "\n" + c.again + "key Esc\n");
+    ExaminerState state(pc, "");
+    state.Head.DataDirectory = (fs::temp_directory_path() / "velkor-form-none/").string();
+    const SubjectInfo subject = EnterSubjectInfo(state, {});
+    ASSERT_GT(pc.keys_seen.size(), c.refused_key + c.again_keys);
+    EXPECT_EQ(pc.keys_seen[c.refused_key].screen[23], std::string("    ") + c.why);
+    EXPECT_EQ(pc.keys_seen[c.refused_key + c.again_keys - 1].screen[23], std::string("    ") + c.why);
+    EXPECT_EQ(pc.keys_seen[c.refused_key + c.again_keys].screen[23], "");
+    EXPECT_EQ(std::count(pc.sounds.begin(), pc.sounds.end(), "tone 1000"), 1);
+  }
+}
+
 TEST_F(SubjectFormTest, TwoDifferentEntriesOfTheIdStartBothAgain) {
   SubjectInfo subject = Run(
       "text 123\nkey Enter\ntext 124\nkey Enter\nkey Space\n"

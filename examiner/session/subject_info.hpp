@@ -8,6 +8,9 @@ namespace velkor {
 
 struct SubjectInfo {
   std::string Id;  // "DUMMY" when left empty
+  // The ID was left empty: a trial run, whose DUMMY files the next one
+  // replaces. An ID typed as "DUMMY" is a real one like any other.
+  bool NoId = false;
   std::string Visit;
   std::string Age;
   std::string Gender;

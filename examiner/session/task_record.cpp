@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+
+#include "examiner/tasks/task_limits.hpp"
 
 namespace velkor::examiner {
 namespace {
@@ -69,6 +72,27 @@ int ReadSequence(TextFieldReader& file, std::array<int16_t, kMaxSequence + 1>& s
 
 std::string ReadFileNameField(TextFieldReader& file) { return Upper(Trimmed(file.ReadText())); }
 
+namespace {
+
+// The blocks after the first are read by the runner, between blocks; a
+// choice task's codes go on from the first block's, so all its blocks
+// together must fit the arrays. They are read ahead here, on a copy of the
+// file, so that a battery that could not run to its end stops before the
+// subject starts the task rather than in the middle of it.
+void CheckLaterChoiceBlocks(const TextFieldReader& file, const RecordLine& line, const TaskSpec& task,
+                            int first_end) {
+  TextFieldReader ahead = file;
+  std::array<int16_t, kMaxSequence + 1> codes = task.Sequence;
+  int end = first_end;
+  for (int block = 2; block <= task.BlockCount; ++block) {
+    const std::string which = "block " + std::to_string(block);
+    Expect(ahead, line, "the picture file of " + which, [&] { return ReadFileNameField(ahead); });
+    end = ReadSequence(ahead, codes, end, ("stimulus sequence of " + which).c_str());
+  }
+}
+
+}  // namespace
+
 void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& task,
                     std::array<std::string, 3>& feedback) {
   std::string tail = Trimmed(line.Text);
@@ -79,6 +103,14 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& tas
 
   const bool simple = line.Kind == "BASIC";
   const bool interference = line.Kind == "SPECI";
+  // The reports tell a simple task from a choice task by its number: one
+  // of the other kind's numbers (or 0, which marks the header rows) would
+  // be scored from the wrong columns.
+  const double task_number = NumberFromText(tail);
+  if (task_number != std::floor(task_number) || !TaskNumberFitsKind(static_cast<int>(task_number), simple))
+    throw ControlFileError(file, line.LineNumber,
+                           "a task number of " + TaskNumbersOfKind(simple) + " for a " + line.Kind +
+                               " record at the end of the record line \"" + Trimmed(line.Text) + "\"");
   task.Kind = line.Kind;
   task.TaskNumber = line.TaskNumber;
   auto number16 = [&](const char* what) {
@@ -124,7 +156,7 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& tas
   task.BlockCount = static_cast<int16_t>(block_count);
   task.StimulusFile = Expect(file, line, "the picture file of the first block",
                              [&] { return ReadFileNameField(file); });
-  ReadSequence(file, task.Sequence, 1, "stimulus sequence");
+  const int first_end = ReadSequence(file, task.Sequence, 1, "stimulus sequence");
   task.Interference = InterferenceMode::None;
   if (interference) {
     task.InterferenceFile = Expect(file, line, "the interference picture file",
@@ -136,6 +168,15 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& tas
     if (task.Interference == InterferenceMode::NonRandom)
       ReadSequence(file, task.PositionSequence, 1, "position sequence");
   }
+  if (!simple) CheckLaterChoiceBlocks(file, line, task, first_end);
+  // Practice runs are never written to the results file.
+  const AnswerWindow window = LongestAnswerWindow(task);
+  if (!task.Practice && window.total_ms >= kLongestWindowMs)
+    throw ControlFileError(file, line.LineNumber,
+                           "a task whose longest answer window stays below " +
+                               std::to_string(static_cast<int>(kLongestWindowMs)) +
+                               " ms, so that every time fits the 4 digits of the results file (here " +
+                               DescribeAnswerWindow(window) + ")");
 }
 
 }  // namespace velkor::examiner

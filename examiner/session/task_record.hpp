@@ -28,15 +28,17 @@ RecordLine ReadRecordLine(TextFieldReader& file);
 
 // The fields after the record line of a task record, into `task` (the
 // sequences, files, instructions, timing) and `feedback` (the three
-// messages). A task number missing from the record line, a sequence longer
-// than the arrays hold or a file that ends inside the record stops with a
-// ControlFileError before anything of the task runs.
+// messages). A task number that is missing or not one of its kind's, a
+// sequence longer than the arrays hold (a choice task's later blocks, read
+// ahead, included), an answer window too long for the results file or a
+// file that ends inside the record stops with a ControlFileError before
+// anything of the task runs.
 void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& task,
                     std::array<std::string, 3>& feedback);
 
 // Codes into `sequence` from entry `from` on, until a 0 has been read and
 // stored; returns the index of that 0. More codes than the array holds is a
-// ControlFileError.
+// ControlFileError naming the line. Every block of every task is read so.
 int ReadSequence(TextFieldReader& file, std::array<int16_t, kMaxSequence + 1>& sequence, int from,
                  const char* what);
 

@@ -1,6 +1,7 @@
 #include "examiner/startup/configuration.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -88,20 +89,36 @@ std::vector<std::string_view> SplitBlanks(std::string_view text) {
   return parts;
 }
 
+// The results file's header holds the site number in two columns: a number
+// outside them would be written as another one than the HandOffFile keeps.
+constexpr int kLowestSite = -9;
+constexpr int kHighestSite = 99;
+
+// `number` is whole (read as an integer, or rounded); `where` names the
+// file and line, or the switch, it came from.
+int16_t CheckedSiteNumber(double number, const std::string& where) {
+  if (!(number >= kLowestSite && number <= kHighestSite)) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.6g", number);
+    throw FatalError(std::string("Site number ") + shown + " is outside " +
+                         std::to_string(kLowestSite) + ".." + std::to_string(kHighestSite),
+                     where);
+  }
+  return static_cast<int16_t>(number);
+}
+
 void ApplyDemoSite(ExaminerState& state) {
   if (!state.DemoMode) return;
   state.Config.SiteName = "Demo Program";
   state.Config.SiteNumber = -1;
 }
 
-void TakeOver(ExaminerState& state, const HandOffFile& saved) {
+// Every saved value but the timing figures, which the start-up takes over
+// only when they can stand for this start's clock (TimingSelfTest).
+void TakeOverSettings(ExaminerState& state, const HandOffFile& saved) {
   state.Switches.PrintFlag = saved.PrintFlag;
   state.Switches.FeedbackOn = saved.FeedbackOn;
   state.Config.SiteNumber = saved.SiteNumber;
-  state.Clock.DelayRes = saved.DelayRes;
-  state.Clock.DelayErr = saved.DelayErr;
-  state.Clock.KeyRes = saved.KeyRes;
-  state.LogoTimes = saved.LogoTimes;
   state.Switches.ControlFileName = saved.ControlFileName;
   state.Config.ReviewExit = saved.ReviewExit;
   state.Config.NextProgram = saved.NextProgram;
@@ -133,7 +150,10 @@ void ReadRtConfig(ExaminerState& state) {
   config.StateFileName = reader.ReadLine();
   config.NormsFileName = reader.ReadLine();
   config.SiteName = reader.ReadText();
-  config.SiteNumber = reader.ReadInt16();
+  const int site_line = reader.LineNumber();
+  config.SiteNumber =
+      CheckedSiteNumber(reader.ReadInt16(), std::string(kRtConfigName) + " line " +
+                                                std::to_string(site_line));
   ApplyDemoSite(state);
 }
 
@@ -166,9 +186,7 @@ void ParseSwitches(ExaminerState& state) {
       flags.FeedbackOn = true;
     } else if (StartsWith(item, "SITE ")) {
       const double value = std::nearbyint(NumberFromText(std::string_view(item).substr(4)));
-      if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-        throw FatalError("Overflow", "/" + std::string(TrimBlanks(item)));
-      state.Config.SiteNumber = static_cast<int16_t>(value);
+      state.Config.SiteNumber = CheckedSiteNumber(value, "/" + std::string(TrimBlanks(item)));
     } else if (StartsWith(item, "NOVGA ")) {
       state.VgaPresent = false;
     } else if (StartsWith(item, "NWW ")) {
@@ -319,7 +337,16 @@ void ReadSavedSettings(ExaminerState& state) {
   if (!bytes) return;
   std::optional<HandOffFile> saved = ParseHandOffFile(*bytes);
   if (!saved || saved->Date != TodayText(state.pc)) return;
-  TakeOver(state, *saved);
+  CheckedSiteNumber(saved->SiteNumber, NameToOpen(state.Config.StateFileName) + " line 6");
+  TakeOverSettings(state, *saved);
+  // Absurd or disagreeing factors would scale every reaction time of the
+  // day: the clock and the drawing times are then measured again, as on a
+  // first start.
+  if (!SavedFactorsSound(saved->DelayRes, saved->KeyRes)) return;
+  state.Clock.DelayRes = saved->DelayRes;
+  state.Clock.DelayErr = saved->DelayErr;
+  state.Clock.KeyRes = saved->KeyRes;
+  state.LogoTimes = saved->LogoTimes;
   state.SavedToday = std::move(saved);
 }
 

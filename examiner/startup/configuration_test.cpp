@@ -68,14 +68,28 @@ TEST(Switches, TakesEachSwitchOnlyWithTheBlankBehindItsName) {
   }
 }
 
-TEST(Switches, ASiteNumberBeyondSixteenBitsIsAnOverflow) {
-  auto pc = MakeTestPc();
-  ExaminerState state(*pc, "/SITE 40000");
-  try {
-    ParseSwitches(state);
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.Error(), "Overflow");
+TEST(Switches, ASiteNumberOutsideTheHeadersTwoColumnsIsRefused) {
+  struct Case {
+    const char* tail;
+    const char* refused;  // the number the message names; nullptr when taken
+  };
+  const Case cases[] = {
+      {"/SITE 99", nullptr},     {"/SITE -9", nullptr},      {"/SITE 150", "150"},
+      {"/SITE 100", "100"},      {"/SITE 99.6", "100"},      {"/SITE -10", "-10"},
+      {"/SITE 40000", "40000"},  {"/SITE 1E30", "1e+30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    auto pc = MakeTestPc();
+    ExaminerState state(*pc, c.tail);
+    try {
+      ParseSwitches(state);
+      EXPECT_EQ(c.refused, nullptr) << "taken as " << state.Config.SiteNumber;
+    } catch (const FatalError& error) {
+      ASSERT_NE(c.refused, nullptr) << error.what();
+      EXPECT_EQ(error.Error(), std::string("Site number ") + c.refused + " is outside -9..99");
+      EXPECT_EQ(error.Subject(), c.tail);
+    }
   }
 }
 
@@ -115,7 +129,7 @@ HandOffFile SavedSession(const std::string& state_file) {
   file.SiteNumber = 31;
   file.DelayRes = 1.0;
   file.DelayErr = 0.0125;
-  file.KeyRes = 1.25;
+  file.KeyRes = 1.04;
   for (int i = 1; i <= 7; ++i) file.LogoTimes[i] = 2.5 * i;
   file.Date = "12-22-2026";
   file.ControlFileName = "SHORT.RT ";
@@ -139,7 +153,7 @@ TEST(HandOffFile, IsWrittenAsTwentySevenLines) {
   file.LogoTimes = {0, 12.3456789, 0, 0, 0, 1234.5, 0, 0};
   const std::string expected =
       "45\r\n12\r\n01234-1.dat\r\n-1 \r\n-1 \r\n 31 \r\n"
-      "     1.000000\r\n     0.012500\r\n     1.250000\r\n"
+      "     1.000000\r\n     0.012500\r\n     1.040000\r\n"
       "    12.345679\r\n     0.000000\r\n     0.000000\r\n     0.000000\r\n"
       "  1234.500000\r\n     0.000000\r\n     0.000000\r\n"
       "12-22-2026\r\nSHORT.RT \r\nvelkor\r\nreview\r\nrtstate.dat\r\nnorms.rtn\r\n"
@@ -160,17 +174,22 @@ TEST(HandOffFile, ReadsBackWhatItWrote) {
   EXPECT_EQ(read->ControlFileName, "SHORT.RT ");  // its trailing blank kept
 }
 
+// `file` with its line `number` replaced by `text`.
+std::string ReplaceLine(const std::string& file, int number, const std::string& text) {
+  std::string out;
+  size_t pos = 0;
+  for (int line = 1; line <= 27; ++line) {
+    const size_t end = file.find("\r\n", pos);
+    out += (line == number ? text : file.substr(pos, end - pos)) + "\r\n";
+    pos = end + 2;
+  }
+  return out;
+}
+
 TEST(HandOffFile, ADamagedFileReadsAsNoFile) {
   const std::string good = FormatHandOffFile(SavedSession("rtstate.dat"));
   auto replace_line = [&](int number, const std::string& text) {
-    std::string out;
-    size_t pos = 0;
-    for (int line = 1; line <= 27; ++line) {
-      const size_t end = good.find("\r\n", pos);
-      out += (line == number ? text : good.substr(pos, end - pos)) + "\r\n";
-      pos = end + 2;
-    }
-    return out;
+    return ReplaceLine(good, number, text);
   };
   struct Case {
     const char* name;
@@ -224,7 +243,8 @@ TEST_F(SavedSettingsTest, AFileOfTodayReplacesTheSwitches) {
   EXPECT_EQ(s.Config.SiteNumber, 31);
   EXPECT_FALSE(s.VgaPresent);
   EXPECT_EQ(s.Config.NormsFileName, "norms.rtn");
-  EXPECT_DOUBLE_EQ(s.Clock.KeyRes, 1.25);
+  EXPECT_DOUBLE_EQ(s.Clock.DelayRes, 1.0);
+  EXPECT_DOUBLE_EQ(s.Clock.KeyRes, 1.04);
   EXPECT_DOUBLE_EQ(s.Clock.DelayErr, 0.0125);
   EXPECT_DOUBLE_EQ(s.LogoTimes[7], 17.5);
 }
@@ -260,6 +280,54 @@ TEST_F(SavedSettingsTest, ADamagedFileOfTodayChangesNothing) {
   EXPECT_FALSE(state_->SavedToday.has_value());
   EXPECT_EQ(state_->Switches.ControlFileName, "control.rt");
   EXPECT_EQ(state_->Config.NormsFileName, "rt.cnf norms");
+  EXPECT_EQ(state_->Config.SiteNumber, 5);
+}
+
+TEST_F(SavedSettingsTest, UnsoundTimingFiguresAreMeasuredAgainButTheSettingsStand) {
+  struct Case {
+    const char* name;
+    const char* delay_res;  // lines 7 and 9
+    const char* key_res;
+    bool timing_taken;
+  };
+  const Case cases[] = {
+      {"sound", "1.0", "1.04", true},
+      {"4.9 % apart", "1.0", "1.049", true},
+      {"KeyRes 6 % above", "1.0", "1.06", false},
+      {"KeyRes 6 % below", "1.06", "1.0", false},
+      {"KeyRes 1000", "1.0", "1000", false},
+      {"both 1e-6", "1e-6", "1e-6", false},
+      {"DelayRes 1E30", "1E30", "1.0", false},
+      {"both at the slowest sane step", "20", "20", true},
+      {"both beyond it", "20.5", "20.5", false},
+      {"both at the fastest", "0.05", "0.05", true},
+      {"both below it", "0.04", "0.04", false},
+  };
+  const std::string good = FormatHandOffFile(SavedSession(Path("rtstate.dat")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(ReplaceLine(ReplaceLine(good, 7, c.delay_res), 9, c.key_res));
+    EXPECT_EQ(state_->SavedToday.has_value(), c.timing_taken);
+    // The saved drawing times go with the timing figures.
+    EXPECT_DOUBLE_EQ(state_->LogoTimes[7], c.timing_taken ? 17.5 : 0);
+    EXPECT_EQ(state_->Switches.ControlFileName, "SHORT.RT ");
+    EXPECT_EQ(state_->Config.SiteNumber, 31);
+  }
+}
+
+TEST_F(SavedSettingsTest, ASiteNumberOutsideTheHeadersColumnsIsRefusedWhenDatedToday) {
+  const std::string bad_site =
+      ReplaceLine(FormatHandOffFile(SavedSession(Path("rtstate.dat"))), 6, " 150 ");
+  try {
+    Start(bad_site);
+    FAIL() << "taken as " << state_->Config.SiteNumber;
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Error(), "Site number 150 is outside -9..99");
+    EXPECT_EQ(error.Subject(), Path("rtstate.dat") + " line 6");
+  }
+  // Yesterday's file is not read beyond its date.
+  Start(bad_site, {{2026, 12, 23}, 9 * 3600.0});
+  EXPECT_FALSE(state_->SavedToday.has_value());
   EXPECT_EQ(state_->Config.SiteNumber, 5);
 }
 

@@ -1,6 +1,7 @@
 #include "examiner/startup/loop_clock.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace velkor::examiner {
@@ -28,14 +29,31 @@ int32_t LoopClock::CountTickLoops() {
 
 float LoopClock::WaitTickEdge() {
   const float start = TimeOfDay();
-  while (TimeOfDay() == start) {
+  float now = start;
+  while ((now = TimeOfDay()) == start) {
   }
+  // The first reading that differs is one step of the time base on (none
+  // when midnight passed between them).
+  const float step = now - start;
+  if (step > 0 && (TimeOfDayStepS == 0 || step < TimeOfDayStepS)) TimeOfDayStepS = step;
   return TimeOfDay();
+}
+
+uint32_t LoopClock::Ticks() { return clock_.Ticks(); }
+
+void LoopClock::WaitTickCounterEdge() {
+  clock_.SpinWhileTickByte(static_cast<uint8_t>(clock_.Ticks()));
 }
 
 void LoopClock::BusyLoop(int32_t n) { clock_.BusyLoop(n); }
 
 float LoopClock::TimeOfDay() { return static_cast<float>(clock_.TimeOfDay()); }
+
+double LoopClock::ReadingErrorMs(float t) const {
+  const double step_s = TimeOfDayStepS > 0 ? TimeOfDayStepS : 1 / kTicksPerSecond;
+  const double spacing_s = std::nextafter(t, std::numeric_limits<float>::infinity()) - t;
+  return std::max(step_s, spacing_s) * 1000;
+}
 
 float ElapsedSeconds(float t0, float t1) {
   float e = t1 - t0;

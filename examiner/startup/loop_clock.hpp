@@ -48,6 +48,10 @@ class LoopClock {
   double DelayErr = 0;
   // Clock steps in 5500 ms at DelayRes.
   double CompX = 0;
+  // The smallest change of the time of day that a wait for a tick edge has
+  // seen, in s; 0 until one has. How finely this machine can time a run:
+  // a tick on the old time base, far less on a fine one.
+  float TimeOfDayStepS = 0;
 
   // The unit of every timed wait: one busy loop of LoopsPerMs passes and one
   // keyboard poll; a key found clicks the speaker. No allocation, no output.
@@ -58,10 +62,18 @@ class LoopClock {
   int32_t CountTickLoops();
   // Waits for the time of day to change and returns a fresh reading.
   float WaitTickEdge();
+  // The tick counter (18.2 Hz whatever the time base), and a wait until it
+  // has just changed.
+  uint32_t Ticks();
+  void WaitTickCounterEdge();
   // Counts from 1 to n; n below 1 gives no passes.
   void BusyLoop(int32_t n);
   // Seconds since midnight, single precision, as the calibration reads it.
   float TimeOfDay();
+  // How far a time of day read at `t` may be from the truth, in ms: the
+  // step seen by WaitTickEdge (a tick until one was seen), and never less
+  // than the spacing of single-precision values there.
+  double ReadingErrorMs(float t) const;
 
  private:
   Clock& clock_;

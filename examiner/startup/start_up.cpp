@@ -2,6 +2,7 @@
 
 #include "examiner/startup/configuration.hpp"
 #include "examiner/session/screens.hpp"
+#include "examiner/session/session_end.hpp"
 #include "examiner/startup/timing.hpp"
 
 namespace velkor::examiner {
@@ -37,7 +38,8 @@ bool WarnOfMultitasking(ExaminerState& state) {
   text.Print("   Press 'C' to continue, any other key to quit: ");
   text.ShowCursor(true);
   state.pc.Keys().Flush();
-  const std::string key = state.pc.Keys().Read();
+  // A demonstration left alone quits here.
+  const std::string key = ReadExaminerKey(state);
   if (key != "C" && key != "c") return false;
   text.NewLine();
   text.NewLine();

@@ -3,14 +3,50 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/errors.hpp"
 #include "common/picture.hpp"
 #include "common/plain_number.hpp"
 #include "examiner/session/screens.hpp"
+#include "examiner/session/session_end.hpp"
 
 namespace velkor::examiner {
 namespace {
+
+// The relative error bound of a run timed by the readings t0 and t1.
+double RunErrorBound(const LoopClock& clock, float t0, float t1) {
+  const double reading_error_ms = std::max(clock.ReadingErrorMs(t0), clock.ReadingErrorMs(t1));
+  return ErrorBoundFor(ElapsedSeconds(t0, t1) * 1000.0, reading_error_ms);
+}
+
+// The clock step timed over whole ticks of the tick counter (exact on
+// every time base): from just after one edge until the step in which the
+// tick-th edge falls, over enough steps that the one step in which that
+// edge fell is within kFactorTolerance. Nothing when no edge comes.
+std::optional<double> EdgeTimedStepMs(LoopClock& clock) {
+  constexpr uint32_t kLeastTicks = 10;
+  constexpr double kLeastSteps = 2 / kFactorTolerance;
+  // Even the fastest sane step sees a tick edge within this many steps.
+  constexpr double kMostStepsPerTick = 5000;
+  clock.WaitTickCounterEdge();
+  const uint32_t start = clock.Ticks();
+  uint32_t last = start;
+  double last_edge_steps = 0;
+  clock.StepCount = 0;
+  while (clock.StepCount - last_edge_steps < kMostStepsPerTick) {
+    clock.ClockStep();
+    const uint32_t now = clock.Ticks();
+    if (now == last) continue;
+    last = now;
+    last_edge_steps = clock.StepCount;
+    const uint32_t ticks = now >= start ? now - start : now + kTicksPerDay - start;
+    if (ticks < kLeastTicks || clock.StepCount < kLeastSteps) continue;
+    // The edge fell somewhere inside the last step: half a step either way.
+    return ticks * (1000 / kTicksPerSecond) / (clock.StepCount - 0.5);
+  }
+  return std::nullopt;
+}
 
 constexpr int32_t kMinimumGrowth = 10000;
 constexpr double kSelfTestMs = 5500;
@@ -35,16 +71,28 @@ void ShowFigure(TextScreen& text, const char* label, double value) {
   text.PrintLine(std::string("    ") + label + FormatPicture(kFigurePicture, {value}));
 }
 
-// Prompts first discard what is waiting, then take one key.
-std::string WaitForKey(Pc& pc) {
-  pc.Keys().Flush();
-  return pc.Keys().Read();
+// Prompts first discard what is waiting, then take one key (the
+// demonstration goes on by itself after a while).
+std::string WaitForKey(ExaminerState& state) {
+  state.pc.Keys().Flush();
+  return ReadExaminerKey(state);
 }
 
 }  // namespace
 
-double DelayErrFor(double elapsed_ms) {
-  return elapsed_ms * kTickMs / ((elapsed_ms + kTickMs) * (elapsed_ms - kTickMs));
+double DelayErrFor(double elapsed_ms) { return ErrorBoundFor(elapsed_ms, kTickMs); }
+
+double ErrorBoundFor(double elapsed_ms, double reading_error_ms) {
+  if (!(elapsed_ms > reading_error_ms)) return std::numeric_limits<double>::infinity();
+  return elapsed_ms * reading_error_ms /
+         ((elapsed_ms + reading_error_ms) * (elapsed_ms - reading_error_ms));
+}
+
+bool SavedFactorsSound(double delay_res_ms, double key_res_ms) {
+  auto sane = [](double ms) { return ms >= kSaneStepMinMs && ms <= kSaneStepMaxMs; };
+  if (!sane(delay_res_ms) || !sane(key_res_ms)) return false;
+  return std::abs(key_res_ms - delay_res_ms) <=
+         kFactorAgreement * std::min(delay_res_ms, key_res_ms);
 }
 
 void CalibrateLoopsPerMs(ExaminerState& state) {
@@ -89,7 +137,7 @@ void CalibrateLoopsPerMs(ExaminerState& state) {
     text.PrintLine("msec Estimate: " + PlainNumber(clock.LoopsPerMs));
     text.Locate(16, 20);
     text.Print("Press a key to resume ...");
-    WaitForKey(state.pc);
+    WaitForKey(state);
   }
 }
 
@@ -119,11 +167,23 @@ void SpeedCheck(ExaminerState& state) {
 void TimingSelfTest(ExaminerState& state) {
   LoopClock& clock = state.Clock;
   if (state.SavedToday) {
-    // The saved KeyRes belongs to the clock step of the calibration that
-    // measured it; the step calibrated now may be longer or shorter, so the
-    // factor follows it in the ratio of the two step lengths.
-    clock.KeyRes = state.SavedToday->KeyRes * (clock.DelayRes / state.SavedToday->DelayRes);
-    clock.DelayErr = state.SavedToday->DelayErr;
+    const HandOffFile& saved = *state.SavedToday;
+    // The saved factors belong to the clock step of the calibration that
+    // measured them, and the step calibrated now may be far longer or
+    // shorter (the calibration times its loop by a tick or two).
+    // SpeedCheck's short run, timed by the time of day, may be a tenth off
+    // on the tick: the step is timed again between tick edges, and only a
+    // figure that precise replaces the saved ones. It replaces KeyRes too:
+    // the saved KeyRes and DelayRes time the same step and differ only by
+    // the reading error of their runs, which scaling would carry over.
+    if (const std::optional<double> step_ms = EdgeTimedStepMs(clock)) {
+      clock.KeyRes = *step_ms;
+      clock.DelayRes = *step_ms;
+    } else {
+      clock.KeyRes = saved.KeyRes;
+      clock.DelayRes = saved.DelayRes;
+    }
+    clock.DelayErr = saved.DelayErr;
     return;
   }
   TextScreen& text = state.pc.Text();
@@ -157,11 +217,16 @@ void TimingSelfTest(ExaminerState& state) {
   clock.StepCount = 0;
   t0 = clock.TimeOfDay();
   while (clock.PolledKey.empty() && clock.StepCount < clock.CompX) clock.ClockStep();
-  const float key_e = ElapsedSeconds(t0, clock.TimeOfDay());
-  // A key still seen by the last step of the run above leaves this run
-  // without a step; the step measured over 5.5 s is then the best figure.
-  clock.KeyRes = clock.StepCount > 0 ? static_cast<double>(key_e) * 1000 / clock.StepCount
-                                     : clock.DelayRes;
+  const float t1 = clock.TimeOfDay();
+  // A key cuts the run short: after a few steps (or none, when the last step
+  // of the run above still saw it) it is timed too coarsely to convert every
+  // simple reaction time of the day. Both runs time the same clock step, so
+  // the one measured over 5.5 s stands in.
+  const bool cut_short = clock.StepCount < clock.CompX;
+  if (clock.StepCount > 0 && !(cut_short && RunErrorBound(clock, t0, t1) > kFactorTolerance))
+    clock.KeyRes = static_cast<double>(ElapsedSeconds(t0, t1)) * 1000 / clock.StepCount;
+  else
+    clock.KeyRes = clock.DelayRes;
 
   if (state.DebugMode) {
     ShowFigure(text, "KeyRes:   ", clock.KeyRes);
@@ -172,7 +237,7 @@ void TimingSelfTest(ExaminerState& state) {
       text.PrintLine("    " + refused.substr(0, 75));
     text.NewLine();
     text.Print("    Press a key to continue ...");
-    const std::string key = WaitForKey(state.pc);
+    const std::string key = WaitForKey(state);
     if (key == "X" || key == "x") FatalExit(state, ExitKind::kQuit);
   }
 }

@@ -15,6 +15,18 @@ inline constexpr double kTickMs = 54.945053;
 // Clock steps of SpeedCheck beyond which the processor is too fast to time.
 inline constexpr double kSpeedCheckLimitSteps = 40000;
 
+// A timing factor measured with a larger relative error bound than this is
+// not used to scale reaction times: the session's means must stay within
+// 1 %, and rounding to whole ms takes a part of that.
+inline constexpr double kFactorTolerance = 0.005;
+// What a saved DelayRes or KeyRes may be, in ms per clock step; beyond it
+// the figure is damage, not a measurement.
+inline constexpr double kSaneStepMinMs = 0.05;
+inline constexpr double kSaneStepMaxMs = 20;
+// KeyRes and DelayRes time the same clock step: saved ones further apart
+// than this did not both measure it.
+inline constexpr double kFactorAgreement = 0.05;
+
 // Sets LoopsPerMs from the tick: runs before the switches are parsed, so it
 // reads "DEBUG" and "/DEBUG" from the command tail itself.
 void CalibrateLoopsPerMs(ExaminerState& state);
@@ -25,12 +37,22 @@ void CalibrateLoopsPerMs(ExaminerState& state);
 void SpeedCheck(ExaminerState& state);
 
 // On the first start of a day measures DelayRes over 5.5 s, then KeyRes and
-// DelayErr, showing the figures in debug mode. On a later start the saved
-// KeyRes and DelayErr are used, KeyRes scaled to the clock step measured now.
+// DelayErr, showing the figures in debug mode; a KeyRes run that a key cuts
+// short too early to be precise gives way to DelayRes. On a later start the
+// saved DelayErr is used, and KeyRes and DelayRes follow this start's clock
+// step timed between tick edges; only when it cannot be timed so precisely
+// do the saved ones stand.
 void TimingSelfTest(ExaminerState& state);
 
 // DelayErr for a measurement of `elapsed_ms`: the half-width of the relative
 // uncertainty one tick of reading error at each end gives.
 double DelayErrFor(double elapsed_ms);
+// The same for readings that may each be `reading_error_ms` off; infinite
+// when the run is not longer than that.
+double ErrorBoundFor(double elapsed_ms, double reading_error_ms);
+
+// Whether a DelayRes and KeyRes saved by an earlier start may stand for
+// this start's: each in the sane range and the two in agreement.
+bool SavedFactorsSound(double delay_res_ms, double key_res_ms);
 
 }  // namespace velkor::examiner

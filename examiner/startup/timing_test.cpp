@@ -41,9 +41,9 @@ struct Started {
 };
 
 Started Start(const std::string& tail = "", StartMoment moment = testing::NineOClock(),
-              std::vector<ScriptKey> keys = {}) {
+              std::vector<ScriptKey> keys = {}, TimeBase base = TimeBase::Tick) {
   Started s;
-  s.pc = MakeTestPc(moment, std::move(keys));
+  s.pc = MakeTestPc(moment, std::move(keys), std::make_unique<VirtualClock>(moment, base));
   s.state = std::make_unique<ExaminerState>(*s.pc, tail);
   s.state->BatteryTexts[6] = "Timing check";
   return s;
@@ -67,25 +67,88 @@ TEST(Calibration, GivesTheFiguresDerivedFromTheVirtualCosts) {
   for (int row = 15; row <= 25; ++row) EXPECT_EQ(lines[row - 1], "") << row;
 }
 
-TEST(Calibration, ASecondStartTheSameDayScalesTheSavedKeyResToTheStepMeasuredNow) {
-  Started s = Start();
-  ExaminerState& state = *s.state;
+// What one clock step truly lasts on the virtual clock: the busy loop and
+// the keyboard poll.
+double TrueStepMs(const ExaminerState& state) { return (state.Clock.LoopsPerMs + 2000) / 1e6; }
+
+TEST(Calibration, ASecondStartTheSameDayTimesTheFactorsOnTheStepOfThisStart) {
+  // The saved figures were measured on a step of another length than this
+  // start's (the calibration of the loop differs from start to start): the
+  // factors must follow this start's step, not keep the saved one, not
+  // follow SpeedCheck's short run, which the tick times 7 % short here, and
+  // not carry the saved pair's difference over.
+  struct Case {
+    const char* name;
+    TimeBase base;
+    StartMoment moment;
+  };
+  const Case cases[] = {
+      {"tick, 09:00", TimeBase::Tick, testing::NineOClock()},
+      {"tick, 09:41:13", TimeBase::Tick, {{2026, 12, 22}, 9 * 3600 + 41 * 60 + 13.0}},
+      {"tick, 23:00", TimeBase::Tick, {{2026, 12, 22}, 23 * 3600.0}},
+      {"fine, 09:20:07", TimeBase::Fine, {{2026, 12, 22}, 9 * 3600 + 20 * 60 + 7.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Started s = Start("", c.moment, {}, c.base);
+    ExaminerState& state = *s.state;
+    HandOffFile saved;
+    saved.DelayRes = 0.80;
+    saved.KeyRes = 0.79;
+    saved.DelayErr = 0.0125;
+    state.SavedToday = saved;
+    CalibrateLoopsPerMs(state);
+    SpeedCheck(state);
+    const double speed_check_ms = state.Clock.DelayRes;
+    const int64_t before = s.pc->Time().MonotonicNs();
+    TimingSelfTest(state);
+    // Timed again over about half a second, not the 11 s of a first start.
+    EXPECT_LT(s.pc->Time().MonotonicNs() - before, 1'000'000'000);
+    const double step_ms = TrueStepMs(state);
+    EXPECT_NEAR(state.Clock.DelayRes, step_ms, step_ms * 0.003)
+        << "SpeedCheck measured " << speed_check_ms;
+    EXPECT_DOUBLE_EQ(state.Clock.KeyRes, state.Clock.DelayRes);
+    EXPECT_DOUBLE_EQ(state.Clock.DelayErr, 0.0125);
+    EXPECT_EQ(s.pc->Text().DumpLines()[13], "");  // no self-test notice
+  }
+}
+
+// A clock whose tick counter has stopped while its time of day runs on
+// (the calibration's count of one tick still takes a tick).
+class StoppedTicksClock final : public Clock {
+ public:
+  StoppedTicksClock() : clock_(testing::NineOClock(), TimeBase::Fine) {}
+  uint32_t Ticks() override { return 100; }
+  int64_t SpinWhileTickByte(uint8_t) override {
+    constexpr int32_t kPassesInATick = 54'925'491;
+    clock_.BusyLoop(kPassesInATick);
+    return kPassesInATick;
+  }
+  double TimeOfDay() override { return clock_.TimeOfDay(); }
+  LocalDate Date() override { return clock_.Date(); }
+  void BusyLoop(int32_t n) override { clock_.BusyLoop(n); }
+  int64_t MonotonicNs() override { return clock_.MonotonicNs(); }
+  bool Virtual() const override { return true; }
+  void SleepUntilNs(int64_t ns) override { clock_.SleepUntilNs(ns); }
+  void Spend(int64_t ns) override { clock_.Spend(ns); }
+
+ private:
+  VirtualClock clock_;
+};
+
+TEST(Calibration, ASecondStartThatCannotTimeItsStepKeepsTheSavedFactors) {
+  auto pc = MakeTestPc(testing::NineOClock(), {}, std::make_unique<StoppedTicksClock>());
+  ExaminerState state(*pc, "");
   HandOffFile saved;
-  saved.DelayRes = 1.0;
-  saved.KeyRes = 1.25;
+  saved.DelayRes = 1.2;
+  saved.KeyRes = 1.19;
   saved.DelayErr = 0.0125;
   state.SavedToday = saved;
-  state.Clock.KeyRes = saved.KeyRes;
-  state.Clock.DelayErr = saved.DelayErr;
   CalibrateLoopsPerMs(state);
   SpeedCheck(state);
-  const int64_t before = s.pc->Time().MonotonicNs();
   TimingSelfTest(state);
-  EXPECT_EQ(s.pc->Time().MonotonicNs(), before);  // no self-test run
-  EXPECT_DOUBLE_EQ(state.Clock.DelayRes, kSpeedCheckDelayRes);
-  EXPECT_DOUBLE_EQ(state.Clock.KeyRes, 1.25 * kSpeedCheckDelayRes / 1.0);
-  EXPECT_DOUBLE_EQ(state.Clock.DelayErr, 0.0125);
-  EXPECT_EQ(s.pc->Text().DumpLines()[13], "");
+  EXPECT_DOUBLE_EQ(state.Clock.DelayRes, 1.2);
+  EXPECT_DOUBLE_EQ(state.Clock.KeyRes, 1.19);
 }
 
 // The clock time at which the self-test's 5.5 s run takes its last step:
@@ -114,18 +177,52 @@ TEST(Calibration, AKeyInTheLastStepOfTheLongRunLeavesKeyResAtDelayRes) {
   EXPECT_TRUE(std::isfinite(state.Clock.KeyRes));
 }
 
-TEST(Calibration, AKeyDuringTheKeyResRunEndsItEarly) {
-  // Due 1 s into the KeyRes run.
-  const int64_t due_ms = LastStepOfTheSelfTestNs() / 1'000'000 + 1000;
-  Started s = Start("", testing::NineOClock(), {{"a", "a", due_ms}});
-  ExaminerState& state = *s.state;
-  CalibrateLoopsPerMs(state);
-  SpeedCheck(state);
-  TimingSelfTest(state);
-  EXPECT_EQ(state.Clock.PolledKey, "a");
-  EXPECT_LT(state.Clock.StepCount, 900);
-  EXPECT_GT(state.Clock.StepCount, 700);
-  EXPECT_NEAR(state.Clock.KeyRes, kKeyRes, 0.1);
+// When a first start's KeyRes run begins, in ms of the virtual clock: the
+// end of a self-test that no key cuts short, less that run's CompX steps.
+int64_t KeyResRunStartMs(TimeBase base) {
+  Started s = Start("", testing::NineOClock(), {}, base);
+  CalibrateLoopsPerMs(*s.state);
+  SpeedCheck(*s.state);
+  TimingSelfTest(*s.state);
+  const double run_ns = std::ceil(s.state->Clock.CompX) * (s.state->Clock.LoopsPerMs + 2000);
+  return static_cast<int64_t>((s.pc->Time().MonotonicNs() - run_ns) / 1e6);
+}
+
+TEST(Calibration, AKeyRunCutShortIsUsedOnlyWhenItWasTimedPreciselyEnough) {
+  // The tick times a run of 1 s to 5 %: every simple reaction time of the
+  // day would be off by as much. The fine time base times it to 0.4 %, but
+  // not a run of 0.2 s.
+  struct Case {
+    const char* name;
+    TimeBase base;
+    int64_t key_after_ms;
+    bool measured;
+  };
+  const Case cases[] = {
+      {"tick, 1 s", TimeBase::Tick, 1000, false},
+      {"tick, 4 s", TimeBase::Tick, 4000, false},
+      {"fine, 1 s", TimeBase::Fine, 1000, true},
+      {"fine, 0.2 s", TimeBase::Fine, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t due_ms = KeyResRunStartMs(c.base) + c.key_after_ms;
+    Started s = Start("", testing::NineOClock(), {{"a", "a", due_ms}}, c.base);
+    ExaminerState& state = *s.state;
+    CalibrateLoopsPerMs(state);
+    SpeedCheck(state);
+    TimingSelfTest(state);
+    // The key did end the run early.
+    EXPECT_EQ(state.Clock.PolledKey, "a");
+    const double step_ms = TrueStepMs(state);
+    EXPECT_NEAR(state.Clock.StepCount * step_ms, c.key_after_ms, 5);
+    if (c.measured) {
+      EXPECT_NE(state.Clock.KeyRes, state.Clock.DelayRes);
+    } else {
+      EXPECT_DOUBLE_EQ(state.Clock.KeyRes, state.Clock.DelayRes);
+    }
+    EXPECT_NEAR(state.Clock.KeyRes, step_ms, step_ms * 0.01);
+  }
 }
 
 TEST(Calibration, MeasuresAcrossMidnight) {

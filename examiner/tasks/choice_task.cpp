@@ -2,6 +2,7 @@
 
 #include "common/errors.hpp"
 #include "examiner/session/session_end.hpp"
+#include "examiner/session/task_record.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/instruction_screen.hpp"
 #include "examiner/tasks/picture_loader.hpp"
@@ -17,12 +18,6 @@ constexpr int kPauseText = 28;
 // Where the next block's notice goes: below the frame of each task.
 constexpr int kNoticeRowPlain = 17;
 constexpr int kNoticeRowInterference = 13;
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 enum class BlockEnd { kDone, kStopTask, kTallyFull };
 
@@ -63,16 +58,17 @@ bool NextBlock(ExaminerState& state, bool interference, bool consume_all) {
     if (task.BlockCount < 1) return false;
     if (!state.ControlFile) throw FatalError("Input past end of file", "battery control file");
     TextFieldReader& control = *state.ControlFile;
-    task.StimulusFile = UpperCase(control.ReadText());
+    task.StimulusFile = ReadFileNameField(control);
     text.Locate(interference ? kNoticeRowInterference : kNoticeRowPlain, 1);
     text.PrintLine(state.BatteryText(kNextBlockText));
     LoadPrimaryPictures(state, task.StimulusFile);
     // The new codes go over the closing 0 of the block before, so the
     // counts and the arrays of the tally go on across the blocks.
     if (tally.Position > 0) --tally.Position;
-    ReadSequence(control, task.Sequence, tally.Position + 1);
-    CheckPicturesAtPlaces(state);
+    ReadSequence(control, task.Sequence, tally.Position + 1, "stimulus sequence of the next block");
+    // A block read only to keep the file in step is never drawn.
     if (state.Engine.StopTask || consume_all) continue;
+    CheckPicturesAtPlaces(state);
     WaitBetweenBlocks(state, !interference);
     return true;
   }

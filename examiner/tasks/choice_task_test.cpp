@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "examiner/output/results_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
 #include "examiner/tasks/test_screens.hpp"
@@ -301,6 +302,47 @@ TEST_F(ChoiceTaskBlocks, ASkipReadsEveryLaterBlockFromTheFirstEntry) {
     EXPECT_EQ(screen[c.notice_row - 1], "Next block coming");
     EXPECT_EQ(screen[23], "Loading pictures");
     EXPECT_EQ(screen[22], "");  // no pause
+  }
+}
+
+// A later block's pictures are checked when it is to run; one read only
+// to keep the file in step (after a skip) is never drawn, so it cannot
+// stop the battery.
+TEST_F(ChoiceTaskBlocks, ALaterBlockIsCheckedOnlyWhenItRuns) {
+  // One picture 200 pixels wide, 1 row: off the screen at the place of a
+  // 40-pixel header (x 140).
+  {
+    std::ofstream wide("WIDE.RTN", std::ios::binary);
+    wide << "40,30,250\r\n400,1";
+    for (int k = 2; k <= 250; ++k) wide << ",0";
+    wide << "\r\n";
+  }
+  for (bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skipped" : "run");
+    TaskHarness harness;
+    Prepare(harness);
+    ExaminerState& state = harness.State();
+    TaskSpec task = ChoiceTask({-1, 2});
+    task.BlockCount = 2;
+    harness.SetTask(task);
+    state.ControlFile.emplace("wide.rtn\r\n1 0\r\nPAUSE\r\n", "control.rt");
+    if (skip) {
+      harness.KeyAtNextRead("\x1b");
+      harness.KeyAtNextRead("\t");
+      EXPECT_NO_THROW(RunChoiceTask(state, 0));
+      EXPECT_EQ(state.ControlFile->ReadLine(), "PAUSE");
+      continue;
+    }
+    harness.PlanStart();
+    try {
+      RunChoiceTask(state, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find("WIDE.RTN: picture 1 placed at (140, 85)"), std::string::npos)
+          << e.what();
+    }
+    // The first block ran before.
+    EXPECT_EQ(harness.OnsetCount(), 2);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "examiner/tasks/instruction_screen.hpp"
 
+#include "examiner/session/session_end.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"
 #include "examiner/tasks/stimulus_drawing.hpp"
@@ -44,7 +45,9 @@ StartAnswer ReadStartKeys(ExaminerState& state) {
   Speaker& speaker = state.pc.Sound();
   for (;;) {
     keys.Flush();
-    switch (MeaningOfStartKeys(ReadTwoCharacters(keys))) {
+    const std::string answer =
+        state.DemoMode ? DemoKeyWait(state, DemoKeys::Two) : ReadTwoCharacters(keys);
+    switch (MeaningOfStartKeys(answer)) {
       case StartKeysMeaning::kMusicOn:
         state.Switches.MusicOn = true;
         return StartAnswer::kStart;

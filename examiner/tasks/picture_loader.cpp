@@ -18,7 +18,8 @@ void FillSlots(const PictureFile& file, const std::string& file_name,
   }
 }
 
-void TakeHeader(StimulusBank& bank, const PictureFile& file) {
+void TakeHeader(StimulusBank& bank, const PictureFile& file, const std::string& file_name) {
+  bank.HeaderFile = file_name;
   bank.PictureWidth = file.Width;
   bank.PictureHeight = file.Height;
   bank.LastWord = file.LastWord;
@@ -29,7 +30,7 @@ void ReadPrimaryFile(ExaminerState& state, const std::string& file_name) {
       ParsePictureFile(files::ReadBytesOrFail(file_name, files::InputKind::Picture), file_name,
                        PictureUse::Primary);
   StimulusBank& bank = state.Stimuli;
-  TakeHeader(bank, file);
+  TakeHeader(bank, file, file_name);
   state.Engine.SizeClass = SizeClassOf(file.Width);
   state.Engine.DisplayLag = DisplayLagFor(state);
   FillSlots(file, file_name, bank.Primary, bank.PrimaryFile);
@@ -69,7 +70,7 @@ void LoadInterferencePictures(ExaminerState& state, const std::string& file_name
       ParsePictureFile(files::ReadBytesOrFail(file_name, files::InputKind::Picture), file_name,
                        PictureUse::Interference);
   StimulusBank& bank = state.Stimuli;
-  TakeHeader(bank, file);
+  TakeHeader(bank, file, file_name);
   FillSlots(file, file_name, bank.Interference, bank.InterferenceFile);
 }
 

@@ -1,6 +1,7 @@
 #include "examiner/tasks/practice.hpp"
 
 #include "common/picture.hpp"
+#include "examiner/output/whole_blocks.hpp"
 #include "examiner/session/session_end.hpp"
 #include "platform/files.hpp"
 #include "platform/key_names.hpp"
@@ -49,10 +50,11 @@ void PromptAndWait(ExaminerState& state) {
 // (It is reset whatever comes first: an Esc typed ahead would otherwise
 // leave a third choice run's count at 2 and give the practice up.)
 void WaitForExaminerEsc(ExaminerState& state, int16_t& practice_attempts) {
+  const int16_t before = practice_attempts;
   practice_attempts = 0;
-  Keyboard& keys = state.pc.Keys();
-  while (keys.Read() != keys::kEsc) {
-  }
+  // A demonstration nobody watches gives the practice up, as after a
+  // third run, instead of repeating it for ever.
+  if (!WaitForExaminerKey(state, keys::kEsc)) practice_attempts = before;
 }
 
 // Text 13 at row 22 and the key prompt at row 23.
@@ -167,27 +169,25 @@ std::string RatingLine(int16_t task_number, int16_t rating) {
 
 void RateDifficulty(ExaminerState& state, int16_t task_number, const std::string& rating_file_name) {
   TextScreen& text = state.pc.Text();
-  Keyboard& keys = state.pc.Keys();
   DrawRatingScreen(state);
   int16_t rating = kStartRating;
   DrawBar(text, rating);
   for (;;) {
-    const std::string key = keys.Read();
+    const std::string key = ReadExaminerKey(state);
     if (key == keys::kRight && rating < kScaleCells) {
       ++rating;
       DrawBar(text, rating);
     } else if (key == keys::kLeft && rating > 1) {
       --rating;
       DrawBar(text, rating);
-    } else if (key == keys::kEsc || key == " " || key == keys::kEnter) {
+    } else if (key == keys::kEsc || key == " " || key == keys::kEnter || key == kDemoNoAnswer) {
       break;
     }
   }
   // Opened for each line and closed again: earlier ratings stay as they are.
   std::optional<files::OutputFile> file =
       files::OutputFile::Open(rating_file_name, files::OutputFile::Mode::Append);
-  file->WriteLine(RatingLine(task_number, rating));
-  file->Sync();
+  WriteWholeBlock(*file, {RatingLine(task_number, rating)});
   file->Close();
   text.Cls();
 }

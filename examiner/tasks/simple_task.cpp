@@ -1,6 +1,7 @@
 #include "examiner/tasks/simple_task.hpp"
 
 #include "common/errors.hpp"
+#include "examiner/session/task_record.hpp"
 #include "examiner/tasks/instruction_screen.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"
@@ -9,12 +10,6 @@
 
 namespace velkor::examiner {
 namespace {
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 void RunTrials(ExaminerState& state) {
   const TaskSpec& task = state.Task;
@@ -41,10 +36,11 @@ void ReadLaterSimpleBlocks(ExaminerState& state) {
     if (task.BlockCount < 1) return;
     if (!state.ControlFile) throw FatalError("Input past end of file", "battery control file");
     TextFieldReader& control = *state.ControlFile;
-    task.StimulusFile = UpperCase(control.ReadText());
+    task.StimulusFile = ReadFileNameField(control);
     ReloadPrimaryPictures(state, task.StimulusFile);
-    ReadSequence(control, task.Sequence, 1);
-    CheckPicturesAtPlaces(state);
+    // Each block starts the sequence again; the run that shows it (a
+    // repeated practice) places and checks its pictures when it starts.
+    ReadSequence(control, task.Sequence, 1, "stimulus sequence of the next block");
     if (!state.Engine.StopTask) return;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/errors.hpp"
+
 #include <string>
 #include <vector>
 
@@ -170,6 +172,32 @@ TEST_F(SimpleTaskBlocks, EscThenTabDuringTheTrialsConsumesEveryLaterBlock) {
   EXPECT_EQ(state.Engine.CarriedExposure, kTabCarriedExposureMs);
   EXPECT_EQ(state.ControlFile->ReadLine(), "PAUSE");
   EXPECT_EQ(state.Stimuli.Primary[4].size(), TaskHarness::PlainPicture(3).size());
+}
+
+// The next block is read by the runner: one that the arrays cannot hold
+// stops with the control file's line, where it used to lose the codes
+// beyond 199 without a word.
+TEST_F(SimpleTaskBlocks, ALaterBlockBeyondTheArraysNamesItsLine) {
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  TaskSpec task = BasicTask({1, 2}, "FIXED", 5);
+  task.BlockCount = 2;
+  harness.SetTask(task);
+  std::string codes;
+  for (int k = 1; k <= 210; ++k) codes += k % 100 ? "1 " : "1\r\n";
+  OpenControlRest(harness, "b2.rtn\r\n" + codes + "0\r\nPAUSE\r\n");
+  harness.KeyAtNextRead("\x1b");
+  harness.KeyAtNextRead("\t");
+  try {
+    RunSimpleTask(state);
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Error(), "Error in control file");
+    // The 200th code ends the second line of codes, line 3 of the file.
+    EXPECT_NE(std::string(e.Subject()).find("control.rt line 3: expected the end of the stimulus sequence of the next block (a 0) within 199 codes"),
+              std::string::npos)
+        << e.Subject();
+  }
 }
 
 // A practice task with a second block: the first run reads the second

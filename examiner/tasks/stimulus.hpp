@@ -26,6 +26,7 @@ struct StimulusBank {
   std::array<std::string, kInterferenceSlots + 1> InterferenceFile;
   // The header of the last picture file loaded: it places the pictures.
   int16_t PictureWidth = 0, PictureHeight = 0, LastWord = 0;
+  std::string HeaderFile;  // the file it came from
   // Computed when a task starts (PlaceForTask) and kept for all its blocks.
   StimulusLayout Layout;
   int InterferenceX = 0, InterferenceY = 0;

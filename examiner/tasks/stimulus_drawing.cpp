@@ -1,8 +1,6 @@
 #include "examiner/tasks/stimulus_drawing.hpp"
 
 #include <cstdlib>
-#include <set>
-#include <utility>
 
 #include "common/errors.hpp"
 
@@ -30,13 +28,6 @@ void Check(const std::vector<uint16_t>& words, const std::string& file, int slot
   if (status != PictureStatus::Drawn) PictureOffScreen(file, slot, x, y, status);
 }
 
-// The interference offsets a place code of the non-random mode stands for.
-std::pair<int, int> PlaceCodeOffsets(int c) {
-  int dx = c < 4 ? -1 : (c > 6 ? 1 : 0);
-  int dy = c % 3 == 1 ? -1 : (c % 3 == 0 ? 1 : 0);
-  return {dx, dy};
-}
-
 }  // namespace
 
 void RetraceSync(ExaminerState& state) {
@@ -58,7 +49,20 @@ void ShowInterference(ExaminerState& state, int n) {
 }
 
 void PlaceTaskPictures(ExaminerState& state, bool interference_task) {
-  state.Stimuli.PlaceForTask(interference_task);
+  StimulusBank& bank = state.Stimuli;
+  bank.PlaceForTask(interference_task);
+  // The last header loaded places the frame: for an interference task the
+  // interference file's, whose width nothing else limits.
+  if (!FrameOnScreen(bank.Layout)) {
+    const PixelFrame& f = bank.Layout.frame;
+    throw FatalError("Bad picture file",
+                     (bank.HeaderFile.empty() ? std::string("(no file)") : bank.HeaderFile) +
+                         ": pictures of " + std::to_string(bank.PictureWidth) + "x" +
+                         std::to_string(bank.PictureHeight) + " pixels put the frame at (" +
+                         std::to_string(f.left) + ", " + std::to_string(f.top) + ")-(" +
+                         std::to_string(f.right) + ", " + std::to_string(f.bottom) +
+                         "), which would not lie wholly on the screen");
+  }
   CheckPicturesAtPlaces(state);
 }
 
@@ -71,30 +75,29 @@ void CheckPrimaryPicture(const ExaminerState& state, int n) {
 void CheckPicturesAtPlaces(const ExaminerState& state) {
   const StimulusBank& bank = state.Stimuli;
   const TaskSpec& task = state.Task;
-  const StimulusLayout& layout = bank.Layout;
-  // Only the pictures the task can show: slots beyond a short file keep
-  // older pictures that its sequence may never name.
-  std::set<std::pair<int, int>> offsets;
-  if (task.Interference == InterferenceMode::Random) {
+  // Only the pictures the task shows, each where its trials draw it:
+  // slots beyond a short file keep older pictures that no trial names, and
+  // a wide interference picture may be drawn only on the side with room.
+  for (int k = 1; k <= kMaxSequence && task.Sequence[k] != 0; ++k) {
+    CheckPrimaryPicture(state, std::abs(task.Sequence[k]));
+    if (task.Interference == InterferenceMode::None) continue;
+    const int code = std::abs(task.InterferenceSequence[k]);
+    if (code < 1 || code > kInterferenceSlots) continue;
+    auto check_at = [&](int dx, int dy) {
+      int x = 0, y = 0;
+      InterferencePlace(bank.Layout, dx, dy, x, y);
+      Check(bank.Interference[code], bank.InterferenceFile[code], code, x, y);
+    };
+    if (task.Interference == InterferenceMode::NonRandom) {
+      int dx = 0, dy = 0;
+      PlaceCodeOffsets(task.PositionSequence[k], dx, dy);
+      check_at(dx, dy);
+      continue;
+    }
+    // Random places: any of the eight around the primary one.
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
-        if (dx != 0 || dy != 0) offsets.insert({dx, dy});
-  }
-  for (int k = 1; k <= kMaxSequence && task.Sequence[k] != 0; ++k) {
-    int code = std::abs(task.Sequence[k]);
-    CheckPrimaryPicture(state, code);
-    if (task.Interference == InterferenceMode::NonRandom)
-      offsets.insert(PlaceCodeOffsets(task.PositionSequence[k]));
-  }
-  if (task.Interference == InterferenceMode::None) return;
-  for (int k = 1; k <= kMaxSequence && task.Sequence[k] != 0; ++k) {
-    int code = std::abs(task.InterferenceSequence[k]);
-    if (code < 1 || code > kInterferenceSlots) continue;
-    for (auto [dx, dy] : offsets) {
-      int x = 0, y = 0;
-      InterferencePlace(layout, dx, dy, x, y);
-      Check(bank.Interference[code], bank.InterferenceFile[code], code, x, y);
-    }
+        if (dx != 0 || dy != 0) check_at(dx, dy);
   }
 }
 

@@ -21,16 +21,17 @@ void ShowPrimary(ExaminerState& state, int n);
 void ShowInterference(ExaminerState& state, int n);
 
 // Computes the places and the frame of the task about to run from the
-// picture size last loaded, then checks that every picture the task's
-// sequences name lies wholly on the screen at every place it can be drawn:
-// a fatal error naming the file and the picture otherwise, before anything
-// of the task is drawn.
+// picture size last loaded, then checks that the frame and every picture
+// the task's sequences name lie wholly on the screen where its trials draw
+// them (an interference picture at its trial's place code, or at every
+// place around the stimulus in random mode): a fatal error naming the file
+// and the picture otherwise, before anything of the task is drawn.
 void PlaceTaskPictures(ExaminerState& state, bool interference_task);
 
 // The check for primary slot n alone, at the primary place.
 void CheckPrimaryPicture(const ExaminerState& state, int n);
 
-// The same check at the places already computed, for pictures loaded
+// The pictures' check at the places already computed, for pictures loaded
 // between the blocks of a task.
 void CheckPicturesAtPlaces(const ExaminerState& state);
 

@@ -179,6 +179,104 @@ TEST(StimulusDrawing, PlacingATaskStopsOnAPictureOffTheScreenNamingItsFile) {
   }
 }
 
+// The problem PlaceTaskPictures reports, or "" when the task may start.
+std::string PlacingProblem(ExaminerState& state, bool interference_task) {
+  try {
+    PlaceTaskPictures(state, interference_task);
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Error(), "Bad picture file");
+    return e.what();
+  }
+  return "";
+}
+
+TEST(StimulusDrawing, EachInterferencePictureIsCheckedWhereItsTrialsDrawIt) {
+  // Header 40x30: primary place (140, 85), 100 pixels to either side. Slot
+  // 3 is 81 pixels wide: it fits on the left (x 40) but not on the right
+  // (x 240); slot 2 fits everywhere.
+  const struct {
+    const char* name;
+    InterferenceMode mode;
+    std::vector<int16_t> pictures, places;  // per trial
+    const char* problem;
+  } cases[] = {
+      {"the wide one only on the left", InterferenceMode::NonRandom, {3, 2, 2}, {2, 8, 9}, nullptr},
+      {"the wide one on the right", InterferenceMode::NonRandom, {2, 3, 2}, {2, 8, 9},
+       "SIDE.RTN: picture 3 placed at (240, 85)"},
+      // Trials past the first block's go on with the same arrays.
+      {"the wide one on the right in a later trial", InterferenceMode::NonRandom, {2, 2, 3}, {7, 8, 9},
+       "SIDE.RTN: picture 3 placed at (240, 125)"},
+      {"random places, narrow pictures", InterferenceMode::Random, {2, 2, 2}, {}, nullptr},
+      {"random places can put the wide one right", InterferenceMode::Random, {2, 3, 2}, {},
+       "SIDE.RTN: picture 3 placed at (240, 45)"},
+      // No interference code: nothing is drawn beside that trial.
+      {"no picture for the trial", InterferenceMode::NonRandom, {2, 0, 2}, {2, 8, 2}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestExaminer t;
+    ExaminerState& state = t.state;
+    StimulusBank& bank = state.Stimuli;
+    bank.PictureWidth = 40;
+    bank.PictureHeight = 30;
+    bank.Primary[1] = MakePicture(40, 30, Pattern);
+    bank.PrimaryFile[1] = "PRIMARY.RTN";
+    bank.Interference[2] = MakePicture(40, 30, Pattern);
+    bank.Interference[3] = MakePicture(81, 30, Pattern);
+    bank.InterferenceFile[2] = bank.InterferenceFile[3] = "SIDE.RTN";
+    state.Task.Interference = c.mode;
+    for (size_t k = 0; k < c.pictures.size(); ++k) {
+      state.Task.Sequence[k + 1] = static_cast<int16_t>(k == 1 ? -1 : 1);
+      state.Task.InterferenceSequence[k + 1] = c.pictures[k];
+      if (!c.places.empty()) state.Task.PositionSequence[k + 1] = c.places[k];
+    }
+    const std::string problem = PlacingProblem(state, true);
+    if (c.problem == nullptr)
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+}
+
+TEST(StimulusDrawing, TheHeaderThatPlacesTheFrameMustKeepItOnTheScreen) {
+  // An interference task's frame is placed by the interference file, whose
+  // width no loader limits; its text frame must fit the 40 columns too.
+  const struct {
+    int width;
+    bool interference;
+    const char* problem;
+  } cases[] = {
+      {40, true, nullptr},
+      {285, true, nullptr},  // the frame's box characters from column 1 to 40
+      {286, true, "NOISE.RTN: pictures of 286x30 pixels put the frame at (3, 73)-(313, 127)"},
+      {293, true, "which would not lie wholly on the screen"},  // the pixels still fit
+      {300, true, "put the frame at (-4, 73)"},
+      {0, true, "pictures of 0x30 pixels"},
+      {-30, true, "pictures of -30x30 pixels"},
+      {131, false, nullptr},  // the widest primary file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    TestExaminer t;
+    ExaminerState& state = t.state;
+    StimulusBank& bank = state.Stimuli;
+    bank.PictureWidth = static_cast<int16_t>(c.width);
+    bank.PictureHeight = 30;
+    bank.HeaderFile = c.interference ? "NOISE.RTN" : "PRIMARY.RTN";
+    bank.Primary[1] = MakePicture(8, 8, Pattern);
+    bank.Interference[1] = MakePicture(8, 8, Pattern);
+    state.Task.Interference = c.interference ? InterferenceMode::NonRandom : InterferenceMode::None;
+    state.Task.Sequence[1] = 1;
+    state.Task.InterferenceSequence[1] = 1;
+    state.Task.PositionSequence[1] = 4;  // above the stimulus, always on the screen
+    const std::string problem = PlacingProblem(state, c.interference);
+    if (c.problem == nullptr)
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+}
+
 TEST(StimulusDrawing, APictureOffTheScreenAtDrawingTimeIsReportedNotSkipped) {
   // A later block's file with bigger pictures than the places were made for.
   TestExaminer t;

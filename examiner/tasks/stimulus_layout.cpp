@@ -24,4 +24,12 @@ StimulusLayout LayoutFor(int w, int h, bool interference_task) {
   return s;
 }
 
+bool FrameOnScreen(const StimulusLayout& s) {
+  const PixelFrame& f = s.frame;
+  // A picture at least one pixel wide; the top row must not be 0 either,
+  // as the closing-in animation divides by it.
+  return f.right - f.left > 24 && f.left >= 0 && f.right <= 319 && f.top >= 1 && f.bottom <= 199 &&
+         s.text.left >= 1 && s.text.right <= 40;
+}
+
 }  // namespace velkor

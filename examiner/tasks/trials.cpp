@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/errors.hpp"
+#include "examiner/session/session_end.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"
 #include "examiner/tasks/stimulus_drawing.hpp"
@@ -179,7 +180,7 @@ void ExaminerCheck(ExaminerState& state) {
   if (state.Clock.LastKey.find(kEsc) == std::string::npos) return;
   Speaker& speaker = state.pc.Sound();
   speaker.Tone(1000, 1);
-  const std::string key = state.pc.Keys().Read();
+  const std::string key = ReadExaminerKey(state);
   if (key == "\b") {
     state.Engine.StopTask = true;
     AbortTones(speaker);
@@ -220,9 +221,8 @@ std::pair<int, int> InterferenceOffsets(ExaminerState& state) {
     }
     return {dx, dy};
   }
-  const int c = state.Task.PositionSequence[state.Tally.Position];
-  const int dx = c < 4 ? -1 : (c > 6 ? 1 : 0);
-  const int dy = c % 3 == 1 ? -1 : (c % 3 == 0 ? 1 : 0);
+  int dx = 0, dy = 0;
+  PlaceCodeOffsets(state.Task.PositionSequence[state.Tally.Position], dx, dy);
   return {dx, dy};
 }
 
@@ -369,21 +369,6 @@ TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps) {
   if (answered) JournalAnswer(clock, answer, row);
   return ScoreChoice(state, answered, a * clock.DelayRes, (e + interval + post) * clock.DelayRes,
                      row);
-}
-
-int ReadSequence(TextFieldReader& reader, std::array<int16_t, kMaxSequence + 1>& sequence,
-                 int first) {
-  int entry = first < 1 ? 1 : (first > kMaxSequence ? kMaxSequence : first);
-  for (;;) {
-    const int16_t code = reader.ReadInt16();
-    if (code == 0) {
-      if (entry > kMaxSequence) entry = kMaxSequence;
-      sequence[entry] = 0;
-      return entry;
-    }
-    if (entry < kMaxSequence) sequence[entry] = code;
-    ++entry;
-  }
 }
 
 }  // namespace velkor::examiner

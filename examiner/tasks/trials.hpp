@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "common/text_fields.hpp"
 #include "examiner/session/examiner_state.hpp"
 
 namespace velkor::examiner {
@@ -85,12 +84,5 @@ std::pair<int, int> InterferenceOffsets(ExaminerState& state);
 TrialEnd SimpleTrial(ExaminerState& state);
 TrialEnd ChoiceTrial(ExaminerState& state, const ChoiceSteps& steps);
 TrialEnd InterferenceTrial(ExaminerState& state, const ChoiceSteps& steps);
-
-// Reads codes into `sequence` from entry `first` until a 0 has been read
-// and stored. Codes that would go past entry kMaxSequence - 1 are read and
-// dropped, so the file stays in step, and the last entry then holds the
-// closing 0. Returns the entry that holds the 0.
-int ReadSequence(TextFieldReader& reader, std::array<int16_t, kMaxSequence + 1>& sequence,
-                 int first);
 
 }  // namespace velkor::examiner

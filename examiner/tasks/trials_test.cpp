@@ -478,24 +478,6 @@ TEST(StimulusOnScreen, TheInterferencePictureLeadsAndOutlastsThePrimary) {
   EXPECT_EQ(harness.Captures()[3], bare);
 }
 
-TEST(SequenceReading, CodesPastTheLimitAreReadButNotStored) {
-  std::string text;
-  for (int k = 1; k <= 250; ++k) text += std::to_string(k % 7 + 1) + (k % 10 ? "," : "\n");
-  text += "0\nNEXT\n";
-  TextFieldReader reader(text, "control.rt");
-  std::array<int16_t, kMaxSequence + 1> sequence{};
-  EXPECT_EQ(ReadSequence(reader, sequence, 1), kMaxSequence);
-  EXPECT_EQ(sequence[kMaxSequence - 1], 199 % 7 + 1);
-  EXPECT_EQ(sequence[kMaxSequence], 0);
-  EXPECT_EQ(reader.ReadLine(), "NEXT");  // the file stays in step
-
-  TextFieldReader short_block("-3 4\n5 0\n", "control.rt");
-  EXPECT_EQ(ReadSequence(short_block, sequence, 7), 10);
-  EXPECT_EQ(sequence[7], -3);
-  EXPECT_EQ(sequence[9], 5);
-  EXPECT_EQ(sequence[10], 0);
-}
-
 TEST(RoundingMs, HalvesGoToEvenAndOverflowStops) {
   EXPECT_EQ(RoundMs(174.8), 175);
   EXPECT_EQ(RoundMs(6000.5), 6000);

@@ -296,6 +296,78 @@ void TerminalPc::Present() {
   Write(out);
 }
 
+namespace {
+
+// The size at which the graphics screen gets one braille dot a pixel
+// (2 x 4 dots a cell).
+constexpr int kEveryDotColumns = kGraphicsWidth / 2, kEveryDotRows = kGraphicsHeight / 4;
+
+winsize TerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
+  return size;
+}
+
+bool ShowsEveryDot(const winsize& size) {
+  // A terminal that does not tell its size is not judged.
+  return size.ws_col == 0 || (size.ws_col >= kEveryDotColumns && size.ws_row >= kEveryDotRows);
+}
+
+}  // namespace
+
+bool TerminalPc::NoticeSmallStimuli() {
+  winsize size = TerminalSize();
+  if (ShowsEveryDot(size)) return true;
+  TextScreen& text = Text();
+  auto draw = [&] {
+    text.SetMode(80, false);
+    text.Color(7, 1);
+    text.Cls();
+    text.Locate(5, 4);
+    text.Color(15, 1);
+    text.Print("NOTICE:");
+    text.Color(7, 1);
+    text.PrintLine(" this terminal is too small to show every dot of the pictures.");
+    text.NewLine();
+    text.PrintLine("   It has " + std::to_string(size.ws_col) + " columns and " +
+                   std::to_string(size.ws_row) + " rows. The tasks' pictures are drawn in");
+    text.PrintLine("   braille dots; at this size several of their dots share one, and forms that");
+    text.PrintLine("   differ in detail may look alike to the subject.");
+    text.NewLine();
+    text.PrintLine("   Make the terminal at least " + std::to_string(kEveryDotColumns) +
+                   " columns by " + std::to_string(kEveryDotRows) +
+                   " rows (a smaller font or a larger");
+    text.PrintLine("   window; this notice then goes on by itself), or give the examination in a");
+    text.PrintLine("   window (VELKOR_DISPLAY=window).");
+    text.NewLine();
+    text.Print("   Press 'C' to continue at this size, any other key to stop: ");
+    Present();
+  };
+  draw();
+  keyboard_.Flush();
+  bool go_on = true;
+  for (;;) {
+    std::string key = keyboard_.Poll();
+    if (!key.empty()) {
+      go_on = key == "c" || key == "C";
+      break;
+    }
+    winsize now = TerminalSize();
+    if (ShowsEveryDot(now)) break;
+    if (now.ws_col != size.ws_col || now.ws_row != size.ws_row) {
+      size = now;
+      drawn_.clear();  // the terminal may have lost what it showed
+      draw();
+    }
+    timespec pause{0, 50'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  text.Color(7, 0);
+  text.Cls();
+  Present();
+  return go_on;
+}
+
 void TerminalPc::RestoreHost() {
   if (restored_) return;
   keyboard_.Stop();

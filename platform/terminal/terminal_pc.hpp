@@ -63,6 +63,10 @@ class TerminalPc final : public PcBase {
   std::string BackendName() const override { return "terminal"; }
 
   void Present();
+  // Before an examination: when the terminal is too small for the graphics
+  // screen to show every pixel, says so with the size to use and asks
+  // whether to go on. False when the examiner chose to stop.
+  bool NoticeSmallStimuli();
 
  protected:
   void RestoreHost() override;

@@ -73,10 +73,16 @@ class WindowDisplay : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
       if (!OnPath(tool)) missing_ += std::string(missing_.empty() ? "" : ", ") + tool;
     if (!missing_.empty()) return;
-    // Xvfb picks a free display number itself and tells it through a pipe,
-    // so that test processes running side by side never share a display.
+    if (!StartServer("1024x768x24", server_, display_)) missing_ = "a display number for Xvfb";
+  }
+
+  // Starts a virtual X display with one screen of `screen` (WxHxDEPTH).
+  // Xvfb picks a free display number itself and tells it through a pipe,
+  // so that test processes running side by side never share a display.
+  static bool StartServer(const char* screen, pid_t& server, std::string& display) {
+    server = 0;
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return false;
     pid_t pid = fork();
     if (pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // no display outlives a test run that is killed
@@ -85,7 +91,7 @@ class WindowDisplay : public ::testing::Test {
       dup2(null_fd, 1);
       dup2(null_fd, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -96,22 +102,24 @@ class WindowDisplay : public ::testing::Test {
     while (poll(&wait_for, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (pid > 0 && !number.empty()) {
-      server_ = pid;
-      display_ = ":" + number;
+      server = pid;
+      display = ":" + number;
     } else if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
-    if (server_ <= 0) missing_ = "a display number for Xvfb";
+    return server > 0;
   }
 
-  static void TearDownTestSuite() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-      server_ = 0;
+  static void StopServer(pid_t& server) {
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+      server = 0;
     }
   }
+
+  static void TearDownTestSuite() { StopServer(server_); }
 
   void SetUp() override {
     if (!missing_.empty()) GTEST_SKIP() << "needs " << missing_;
@@ -558,6 +566,140 @@ TEST_F(WindowDisplay, TheExaminerOpensItsWindowByDefaultAndShowsItsTitleScreen) 
   RunResult run = window.get();
   EXPECT_TRUE(seen.on) << seen.last.first_problem;
   EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(WindowDisplay, TheWindowIsTheLargestWholeMultipleOf640x480ThatFitsTheScreen) {
+  struct Case {
+    const char* screen;
+    const char* window;
+  };
+  for (Case c : {Case{"1280x1024x24", "1280x960"}, Case{"1279x1024x24", "640x480"},
+                 Case{"1920x1440x24", "1920x1440"}}) {
+    SCOPED_TRACE(c.screen);
+    pid_t server = 0;
+    std::string display;
+    ASSERT_TRUE(StartServer(c.screen, server, display));
+    setenv("DISPLAY", display.c_str(), 1);
+    auto window = Start(Probe({"keys"}));
+    unsigned long id = WaitForWindow("pcprobe");
+    std::string geometry = id ? Capture("xdotool getwindowgeometry " + std::to_string(id)) : "";
+    if (id) Keys("Escape");
+    RunResult run = window.get();
+    StopServer(server);
+    setenv("DISPLAY", display_.c_str(), 1);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(geometry.find(std::string("Geometry: ") + c.window + "\n"), std::string::npos)
+        << geometry;
+  }
+}
+
+TEST_F(WindowDisplay, WithoutASoundDeviceOneLineSaysSoAndNothingElse) {
+  RunOptions options = Probe({"keys"});
+  // A device that is nowhere: the sound library complains at length.
+  options.env["SDL_AUDIODRIVER"] = "alsa";
+  options.env["AUDIODEV"] = "velkor-no-such-device";
+  auto window = Start(options);
+  ASSERT_NE(WaitForWindow("pcprobe"), 0u);
+  Keys("Escape");
+  RunResult run = window.get();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("pcprobe: no sound: ", 0), 0u) << run.err;
+}
+
+TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
+  std::string fixture = FixturePath("examiner/form");
+  if (!fs::exists(fs::path(VELKOR_BIN_DIR) / "examiner") || !fs::exists(fixture))
+    GTEST_SKIP() << "the examiner or its fixture is not built here";
+  std::ifstream norms_in(FixturePath("../battery/norms.nrm"), std::ios::binary);
+  std::string norms((std::istreambuf_iterator<char>(norms_in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(norms.empty());
+  // No ID (DUMMY), Esc ends the form, a key after the introduction, and a
+  // battery without tasks ends at once: Esc at the end screen hands over.
+  RunOptions options;
+  options.program = "examiner";
+  options.fixture = fixture;
+  options.files["norms.rtn"] = norms;
+  options.keys = "wait 30000\nkey Enter\nkey Esc\nkey Space\nkey Esc\n";
+  options.env["windir"] = "";
+  options.env["VELKOR_EXEC"] = "print";
+  RunResult headless = RunProgram(options);
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  std::vector<RunResult::Screen> screens = headless.Screens();
+  ASSERT_GE(screens.size(), 4u);
+
+  options.keys.clear();
+  options.env["VELKOR_EXEC"] = "";
+  options.env["VELKOR_DISPLAY"] = "";  // the examiner's default, the window
+  options.env["VELKOR_NOW"] = "";
+  options.env["SDL_AUDIODRIVER"] = "dummy";
+  options.env["LSAN_OPTIONS"] = SystemLeaks();
+  options.timeout_seconds = 120;
+  auto window = std::async(std::launch::async, [options] { return RunProgram(options); });
+  ASSERT_NE(WaitForWindow("examiner"), 0u);
+  const char* keys[] = {"Return", "Escape", "space", "Escape"};
+  for (int k = 0; k < 4; ++k) {
+    // On the real clock the calibration and the timing self-test come first.
+    TextSeen seen = WatchText(screens[k].lines, 80, false, 0, 0, 40000);
+    EXPECT_TRUE(seen.on) << "before " << keys[k] << ": " << seen.last.first_problem;
+    Keys(keys[k]);
+  }
+  unsigned long review = WaitForWindow("review");
+  std::vector<RgbImage> shots;
+  for (int i = 0; review && i < 40; ++i) {
+    shots.push_back(Screenshot());
+    std::this_thread::sleep_for(milliseconds(150));
+  }
+  if (review) Keys("Escape");
+  RunResult run = window.get();
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_NE(review, 0u) << "review opened no window";
+  ASSERT_TRUE(run.Has("data/DUMMY.DAT"));
+
+  // The report's first page as review shows it on the results just made.
+  RunOptions review_options;
+  review_options.program = "review";
+  review_options.fixture = run.dir;
+  RunResult expected = RunProgram(review_options);
+  ASSERT_EQ(expected.status, 3) << expected.err;
+  const std::vector<std::string>& page = expected.LastScreen().lines;
+  bool page_one = false;
+  for (const std::string& line : page)
+    page_one |= line.find("SUMMARY OF ABNORMAL VELKOR EXAM RESULTS") != std::string::npos;
+  ASSERT_TRUE(page_one) << expected.transcript;
+  TextMatch best;
+  best.wrong = 1 << 20;
+  for (const RgbImage& shot : shots) {
+    TextMatch match = CompareText(shot, page, 80);
+    if (match.wrong < best.wrong) best = match;
+  }
+  EXPECT_EQ(best.wrong, 0) << best.first_problem;
+}
+
+TEST_F(WindowDisplay, TheLauncherHandedAWindowListsWhereItsListStaysAndABadHandOverIsRefused) {
+  RunOptions options;
+  options.program = "velkor";
+  options.env["VELKOR_DISPLAY"] = "";
+  options.env["VELKOR_HANDED_DISPLAY"] = "window";
+  options.env["LSAN_OPTIONS"] = SystemLeaks();
+  // A window would say on standard error that it has no sound.
+  options.env["SDL_AUDIODRIVER"] = "alsa";
+  options.env["AUDIODEV"] = "velkor-no-such-device";
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Not a terminal here: headless, its list in the transcript, no window.
+  EXPECT_NE(run.transcript.find("The following Velkor routines are available:"), std::string::npos)
+      << run.transcript;
+  EXPECT_TRUE(Capture("xdotool search --name '^velkor$' 2>/dev/null").empty());
+
+  options.env["VELKOR_HANDED_DISPLAY"] = "screen";
+  RunResult bad = RunProgram(options);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("VELKOR_HANDED_DISPLAY must be one of window, terminal, headless"),
+            std::string::npos)
+      << bad.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/window/window_pc.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -162,9 +163,9 @@ void WindowPc::DisplayThread(bool fullscreen) {
 
   SDL_Rect usable{0, 0, 640, 480};
   SDL_GetDisplayUsableBounds(0, &usable);
-  // The largest whole multiple of the 640x480 picture that leaves room for
-  // the window's frame.
-  int scale = std::max(1, std::min(usable.w / 640, usable.h * 9 / 10 / 480));
+  // The largest whole multiple of the 640x480 picture that fits the screen
+  // (the usable bounds already leave out the desktop's panels).
+  int scale = std::max(1, std::min(usable.w / 640, usable.h / 480));
   SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
                  640 * scale, 480 * scale};
   Uint32 flags = SDL_WINDOW_RESIZABLE;
@@ -201,6 +202,14 @@ void WindowPc::DisplayThread(bool fullscreen) {
   SDL_StartTextInput();
 
   SDL_AudioDeviceID audio = 0;
+  // The sound libraries under SDL write their own complaints to standard
+  // error when there is no device; the one line below says all of it.
+  // Nothing else writes there meanwhile: the program's thread waits for us.
+  std::fflush(stderr);
+  int saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_stderr >= 0 && null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
+  if (null_fd >= 0) ::close(null_fd);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
@@ -210,6 +219,11 @@ void WindowPc::DisplayThread(bool fullscreen) {
     want.callback = FillAudio;
     want.userdata = &wave_;
     audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  }
+  if (saved_stderr >= 0) {
+    std::fflush(stderr);
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::close(saved_stderr);
   }
   if (audio) {
     SDL_PauseAudioDevice(audio, 0);

@@ -1,5 +1,6 @@
 #include "review/reports/graph.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/compiler_faults.hpp"
@@ -57,19 +58,37 @@ std::string GraphLabel(int task_number, bool custom, int row) {
   return std::string(kLabelRows[row].substr(5 * task_number - 5, 4));
 }
 
-void WriteGraph(Report& r) {
+void WriteGraph(Report& r, bool in_parts) {
   const GraphChars& c = r.PlainCharacters() ? kAsciiChars : kPcChars;
   std::vector<TaskBlock>& blocks = r.state.exam.blocks;
   std::string scale_label = std::string(7, ' ') + "T SCORE" + std::string(30, ' ');
   std::string task_row, code_row;
 
+  // A run task's score that was not scored gets no bar and a mark in its
+  // cell, never the bar of a T-score of 0 or 50.
+  auto unscored = [](const TaskBlock& block, int m) {
+    const BlockScores& s = block.scores;
+    return !SkippedOrCustom(block) && (s.status != BlockStatus::kScored || s.no_norms[m]);
+  };
   r.last_graph.clear();
   for (TaskBlock& block : blocks) {
     BlockScores& s = block.scores;
     if (SkippedOrCustom(block)) s.t_score[kMeanRt] = s.t_score[kTruePositives] = 0;
-    r.last_graph.push_back({block.task_number, block.custom_task_number != 0, s.t_score[kMeanRt],
-                            s.t_score[kTruePositives], block.task_number != 11,
-                            !IsSimpleRtTask(block.task_number)});
+    GraphBar bar{block.task_number, block.custom_task_number != 0, s.t_score[kMeanRt],
+                 s.t_score[kTruePositives], block.task_number != 11, !IsSimpleRtTask(block.task_number)};
+    bar.rt_unscored = bar.has_rt && unscored(block, kMeanRt);
+    bar.tp_unscored = bar.has_tp && unscored(block, kTruePositives);
+    r.last_graph.push_back(bar);
+  }
+
+  // The blocks drawn: all of them, or on the screen of the book the part
+  // that fits its width.
+  size_t first = 0, end = blocks.size();
+  if (in_parts && !r.PrintMode() && blocks.size() > kGraphBlocksOnScreen) {
+    r.screen_parts = static_cast<int>((blocks.size() + kGraphBlocksOnScreen - 1) / kGraphBlocksOnScreen);
+    if (r.screen_part < 0 || r.screen_part >= r.screen_parts) r.screen_part = r.screen_part < 0 ? r.screen_parts - 1 : 0;
+    first = static_cast<size_t>(r.screen_part) * kGraphBlocksOnScreen;
+    end = std::min(blocks.size(), first + kGraphBlocksOnScreen);
   }
 
   for (int t = 100; t >= 5; t -= 5) {
@@ -80,11 +99,13 @@ void WriteGraph(Report& r) {
                           : FormatPicture("!  ### !", {label_char, static_cast<int16_t>(t), One(c.axis)});
     char fill = (t - 10) % 20 == 0 ? c.grid : c.background;
     if (t == 50) fill = c.fifty;
-    for (const TaskBlock& block : blocks) {
+    for (size_t j = first; j < end; ++j) {
+      const TaskBlock& block = blocks[j];
       const BlockScores& s = block.scores;
+      const GraphBar& bar = r.last_graph[j];
       row += std::string(3, fill);
-      row += s.t_score[kMeanRt] >= t ? c.rt : fill;
-      row += s.t_score[kTruePositives] >= t ? c.tp : fill;
+      row += !bar.rt_unscored && s.t_score[kMeanRt] >= t ? c.rt : fill;
+      row += !bar.tp_unscored && s.t_score[kTruePositives] >= t ? c.tp : fill;
       if (t == 50) {
         const bool custom = block.custom_task_number != 0;
         VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
@@ -100,18 +121,36 @@ void WriteGraph(Report& r) {
   r.out.Line(std::string(7, ' ') + c.corner + std::string(task_row.size() + 3, c.horizontal));
   r.out.Line("   Task " + task_row);
   r.out.Line(std::string(8, ' ') + code_row);
-  r.out.Line("");
+  // The screen has this one row to say what the marks mean; paper says it
+  // in full below.
+  const std::vector<std::string> notes = CoverageNotes(r.state, [](const TaskBlock&) { return true; });
+  std::string note = ShortCoverageNote(r, first, end);
+  if (end - first < blocks.size()) {
+    std::string part = "   Blocks " + std::to_string(first + 1) + "-" + std::to_string(end) + " of " +
+                       std::to_string(blocks.size()) + (end < blocks.size() ? ", [Enter] for the next" : "");
+    note = note.empty() ? part : part + ";" + note.substr(2);
+    if (note.size() > 79) note = note.substr(0, 76) + "...";
+  }
+  r.out.Line(r.PrintMode() ? "" : note);
 
   std::string rt_line = "   RT(" + One(c.rt) + ")";
   std::string tp_line = "   TP(" + One(c.tp) + ")";
-  for (const TaskBlock& block : blocks) {
+  for (size_t j = first; j < end; ++j) {
+    const TaskBlock& block = blocks[j];
     const BlockScores& s = block.scores;
-    rt_line += block.task_number == 11 ? std::string(5, ' ') : FormatPicture(" ####", {s.t_score[kMeanRt]});
-    tp_line += IsSimpleRtTask(block.task_number) ? std::string(5, ' ')
-                                                 : FormatPicture(" ####", {s.t_score[kTruePositives]});
+    const GraphBar& bar = r.last_graph[j];
+    rt_line += !bar.has_rt        ? std::string(5, ' ')
+               : bar.rt_unscored ? std::string(kUnscoredCell)
+                                 : FormatPicture(" ####", {s.t_score[kMeanRt]});
+    tp_line += !bar.has_tp        ? std::string(5, ' ')
+               : bar.tp_unscored ? std::string(kUnscoredCell)
+                                 : FormatPicture(" ####", {s.t_score[kTruePositives]});
   }
-  r.out.Line(rt_line + "   T-Scores");
-  r.out.Write(tp_line + "   T-Scores");
+  // On the screen the words go where they would wrap the line.
+  const std::string words = "   T-Scores";
+  const bool room = r.PrintMode() || rt_line.size() + words.size() < 80;
+  r.out.Line(rt_line + (room ? words : ""));
+  r.out.Write(tp_line + (room ? words : ""));
   if (!r.PrintMode()) return;
 
   r.out.EndLine();
@@ -135,6 +174,29 @@ void WriteGraph(Report& r) {
     r.out.Line("     MEMORY   = Recognition Memory");
   }
   r.out.Line("");
+  if (!notes.empty()) {
+    r.out.Line(std::string("   ") + std::string(kUnscoredCell).substr(3) + " = no T-score: not scored against the norms");
+    for (const std::string& note : notes) r.out.Line(note);
+    r.out.Line("");
+  }
+}
+
+std::string ShortCoverageNote(const Report& r, size_t first, size_t end) {
+  std::string no_norms, not_scorable;
+  for (size_t j = first; j < end && j < r.last_graph.size(); ++j) {
+    const GraphBar& bar = r.last_graph[j];
+    if (!bar.rt_unscored && !bar.tp_unscored) continue;
+    std::string& list =
+        r.state.exam.blocks[j].scores.status == BlockStatus::kNotScorable ? not_scorable : no_norms;
+    list += (list.empty() ? "" : ", ") + std::to_string(j + 1);
+  }
+  if (no_norms.empty() && not_scorable.empty()) return "";
+  std::string note = "   -- = not scored:";
+  if (!no_norms.empty()) note += " no norms for " + no_norms;
+  if (!no_norms.empty() && !not_scorable.empty()) note += ";";
+  if (!not_scorable.empty()) note += " not scorable " + not_scorable;
+  if (note.size() > 79) note = note.substr(0, 76) + "...";
+  return note;
 }
 
 void WriteGraphPage(Report& r) {
@@ -142,7 +204,7 @@ void WriteGraphPage(Report& r) {
   r.out.Line("");
   WriteCentred(r, "GRAPH OF VELKOR REACTION TIMES AND TRUE POSITIVE RESPONSES");
   WriteIdBlock(r);
-  WriteGraph(r);
+  WriteGraph(r, true);
   WritePageFooter(r);
 }
 

@@ -111,8 +111,13 @@ void Draw(Canvas& canvas, const std::vector<GraphBar>& bars) {
   for (size_t j = 0; j < bars.size(); ++j) {
     const GraphBar& bar = bars[j];
     const int x0 = kPngLeft + kPngCell * static_cast<int>(j);
-    if (bar.has_rt && bar.rt_t_score > 0) canvas.Fill(x0 + 7, LevelY(bar.rt_t_score), x0 + 19, base_y - 1, kRtBar);
-    if (bar.has_tp && bar.tp_t_score > 0) canvas.Fill(x0 + 21, LevelY(bar.tp_t_score), x0 + 33, base_y - 1, kTpBar);
+    if (bar.has_rt && !bar.rt_unscored && bar.rt_t_score > 0)
+      canvas.Fill(x0 + 7, LevelY(bar.rt_t_score), x0 + 19, base_y - 1, kRtBar);
+    if (bar.has_tp && !bar.tp_unscored && bar.tp_t_score > 0)
+      canvas.Fill(x0 + 21, LevelY(bar.tp_t_score), x0 + 33, base_y - 1, kTpBar);
+    // A score that was not scored is marked where its bar would stand.
+    if (bar.has_rt && bar.rt_unscored) canvas.Text(x0 + 11, base_y - 10, "X", kRtBar);
+    if (bar.has_tp && bar.tp_unscored) canvas.Text(x0 + 25, base_y - 10, "X", kTpBar);
     for (int row = 0; row < 2; ++row) {
       const std::string label = Trimmed(GraphLabel(bar.task_number, bar.custom, row));
       canvas.Text(x0 + (kPngCell - TextWidth(label)) / 2, base_y + 8 + 10 * row, label, kBlack);
@@ -126,6 +131,10 @@ void Draw(Canvas& canvas, const std::vector<GraphBar>& bars) {
   canvas.Text(kPngLeft + 12, legend_y, "RT", kBlack);
   canvas.Fill(kPngLeft + 36, legend_y, kPngLeft + 44, legend_y + 6, kTpBar);
   canvas.Text(kPngLeft + 48, legend_y, "TP", kBlack);
+  const bool any_unscored = std::any_of(bars.begin(), bars.end(), [](const GraphBar& bar) {
+    return (bar.has_rt && bar.rt_unscored) || (bar.has_tp && bar.tp_unscored);
+  });
+  if (any_unscored) canvas.Text(4, legend_y + 12, "X NOT SCORED", kBlack);
 }
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {

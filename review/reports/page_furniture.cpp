@@ -1,5 +1,6 @@
 #include "review/reports/page_furniture.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "common/plain_number.hpp"
 #include "review/scoring/labels.hpp"
 #include "review/scoring/results_reader.hpp"
+#include "review/scoring/scores.hpp"
 
 namespace velkor::review {
 namespace {
@@ -18,6 +20,9 @@ constexpr std::string_view kPromptBar =
     "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit    ";
 constexpr std::string_view kAllWithinLimits =
     "ALL VALUES SHOWN ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS";
+constexpr std::string_view kScoredWithinLimits =
+    "ALL SCORED VALUES ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS";
+constexpr std::string_view kNothingScored = "NO VALUE ON THIS PAGE COULD BE SCORED AGAINST THE NORMS";
 
 constexpr std::array<std::string_view, 22> kReactionTimesText = {
     "Reaction times indicate the average speed with which the individual",
@@ -135,6 +140,9 @@ void WritePageHeader(Report& r) {
     screen.Locate(1, 72);
     screen.Print(FormatPicture(" Page # ", {static_cast<int16_t>(r.page_number)}));
     screen.Color(7, 1);
+    // Column 80 too, so that the cursor stands past the end of row 1 and
+    // the page's first line starts whole on row 2.
+    screen.Print(" ");
   }
 }
 
@@ -150,6 +158,15 @@ void WriteIdBlock(Report& r) {
   WriteRuleLine(r);
 }
 
+namespace {
+// What the legend says of a page without stars: "within limits" only of
+// what was scored.
+std::string_view WithinLimitsLine(const Report& r) {
+  if (r.scored_cells == 0) return kNothingScored;
+  return r.unscored_cells > 0 ? kScoredWithinLimits : kAllWithinLimits;
+}
+}  // namespace
+
 void WriteStarLegend(Report& r) {
   if (r.page_number == 2 || r.page_number == 4) return;
   if (!r.PrintMode()) {
@@ -158,13 +175,13 @@ void WriteStarLegend(Report& r) {
     screen.Color(1, 7);
     WriteCentred(r, r.starred_count > 0 ? "* \xF2 1.5 SDs below normal; ** \xF2 2 SDs below normal; "
                                           "*** \xF2 3 SDs below normal"
-                                        : kAllWithinLimits);
+                                        : WithinLimitsLine(r));
     screen.Color(7, 1);
     return;
   }
   r.out.Line("");
   if (r.starred_count == 0) {
-    WriteCentred(r, kAllWithinLimits);
+    WriteCentred(r, WithinLimitsLine(r));
   } else if (r.page_number == 1) {
     r.out.Line("  *One or more indices are more than 1.5 SDs outside of normal range");
     r.out.Line(" **One or more indices are more than 2.0 SDs outside of normal range");
@@ -219,13 +236,71 @@ std::string RowStart(int position, const std::string& label, int extra_blanks) {
 
 const std::string& ApplyBlockRules(TaskBlock& block) {
   BlockScores& s = block.scores;
-  const int t = block.task_number;
-  if (s.completion > 9 || (t == 11 && std::nearbyint(s.value[kTruePositives]) == 0) ||
-      (t != 11 && std::nearbyint(s.value[kMeanRt]) == 0)) {
-    s.code = "-SKIP";
+  switch (s.status) {
+    case BlockStatus::kScored: break;
+    case BlockStatus::kSkipped: s.code = "-SKIP"; break;
+    case BlockStatus::kCustom: s.code = "-CUST"; break;
+    case BlockStatus::kNotScorable: s.code = kNotScorableCode; break;
+    case BlockStatus::kNoNorms: s.code = kNoNormsCode; break;
   }
-  if (block.custom_task_number != 0) s.code = "-CUST";
   return s.code;
+}
+
+std::string UnscoredMark(const TaskBlock& block) {
+  return block.scores.status == BlockStatus::kScored ? std::string(kNoNormsCode) : block.scores.code;
+}
+
+std::vector<std::string> CoverageNotes(const ReviewState& state,
+                                       const std::function<bool(const TaskBlock&)>& listed) {
+  static const char* const kMeasureNames[] = {"", "range", "mean RT", "TP", "FP", "A'"};
+  const ExamCoverage& coverage = state.scores.coverage;
+  std::vector<std::string> lines;
+  auto add = [&](const std::string& head, const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    std::string line = head;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+      if (line.size() > head.size() && line.size() + 1 + item.size() > 79) {
+        lines.push_back(line);
+        line = std::string(head.size() - 1, ' ');
+      }
+      line += " " + item;
+    }
+    lines.push_back(line);
+  };
+  auto label = [&](int position) {
+    const TaskBlock& block = state.exam.blocks[position - 1];
+    return std::to_string(position) + " " + TaskLabel(state, block);
+  };
+  std::vector<std::string> no_norms, not_scorable;
+  const MeasureLocatorTable locator;
+  for (int position : coverage.missing_norms) {
+    const TaskBlock& block = state.exam.blocks[position - 1];
+    if (!listed(block)) continue;
+    std::string item = label(position);
+    const bool none = std::find(coverage.without_norms.begin(), coverage.without_norms.end(), position) !=
+                      coverage.without_norms.end();
+    if (!none) {
+      // Some measures have norms: name the ones that have not.
+      std::string which;
+      for (int m = 1; m <= kMeasures; ++m) {
+        if (!locator.HasMeasure(m, block.task_number) || HasNorm(state.norms, block.task_number, m)) continue;
+        which += (which.empty() ? "" : ", ") + std::string(kMeasureNames[m]);
+      }
+      item += " (" + which + ")";
+    }
+    no_norms.push_back(item);
+  }
+  for (int position : coverage.not_scorable) {
+    const TaskBlock& block = state.exam.blocks[position - 1];
+    if (!listed(block)) continue;
+    NotScorableReason reason;
+    ClassifyBlock(block, state.norms, &reason);
+    not_scorable.push_back(label(position) + " (" + ReasonText(reason) + ")");
+  }
+  add(std::string(kNoNormsCode) + "  No norms for:", no_norms);
+  add(std::string(kNotScorableCode) + "  Not scorable:", not_scorable);
+  return lines;
 }
 
 bool SkippedOrCustom(const TaskBlock& block) {

@@ -4,9 +4,11 @@
 // printer-error prompt.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "review/reports/report.hpp"
 
@@ -40,11 +42,24 @@ std::string TaskLabel(const ReviewState& state, const TaskBlock& block);
 // The row start: position in columns 1-2, the label in 4-32, a blank, and
 // `extra_blanks` more.
 std::string RowStart(int position, const std::string& label, int extra_blanks = 0);
-// The code string the reports show: "-SKIP" for a task not done, "-CUST"
-// for a custom task, else the letters of the scoring. Written into the
-// block's scores.
+// Codes of blocks that were run but not scored: "-NSCR" not scorable (the
+// reason is in the notes), "-NNRM" no norms for the subject.
+inline constexpr std::string_view kNotScorableCode = "-NSCR";
+inline constexpr std::string_view kNoNormsCode = "-NNRM";
+// The code string the reports show: "-SKIP" for a task the examiner skipped,
+// "-CUST" for a custom task, "-NSCR" or "-NNRM" for one that was run but not
+// scored, else the letters of the scoring. Written into the block's scores.
 const std::string& ApplyBlockRules(TaskBlock& block);
 bool SkippedOrCustom(const TaskBlock& block);
+// What stands in place of measure m's score when it has none: the block's
+// code when the block was not scored, else "-NNRM".
+std::string UnscoredMark(const TaskBlock& block);
+// The lines (at most 79 characters each) that name the blocks, among those
+// `listed` accepts, which lack norms ("-NNRM  No norms for: ...") or could not
+// be scored ("-NSCR  Not scorable: ... (too few trials)"). Empty when all
+// were scored.
+std::vector<std::string> CoverageNotes(const ReviewState& state,
+                                       const std::function<bool(const TaskBlock&)>& listed);
 // Star text of a signed z-score: "*  ", "** ", "***" or three blanks.
 std::string StarText(float z);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "common/errors.hpp"
@@ -29,28 +30,111 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// One line of a table page's body, with what its cells count for the star
+// legend.
+struct BodyLine {
+  std::string text;
+  int stars = 0, scored = 0, unscored = 0;
+  bool separator = false;  // the empty line after every third position
+};
+
+// The star text of a z-score counted into `line`.
+std::string StarsOf(BodyLine& line, float z) {
+  const std::string stars = StarText(z);
+  ++line.scored;
+  if (stars != "   ") ++line.stars;
+  return stars;
+}
+
+// The star text of measure m of a block: blanks for a skipped or custom
+// task, `mark` for a measure of a run task that was not scored.
+std::string Stars(BodyLine& line, const TaskBlock& block, int m, const std::string& mark = "   ") {
+  if (SkippedOrCustom(block)) return "   ";
+  if (!block.scores.Scored(m)) {
+    ++line.unscored;
+    return mark;
+  }
+  return StarsOf(line, block.scores.z[m]);
+}
+
 // Scores every block afresh for a table page, with the shown marks cleared
-// first; `row` is called for each block in file order, and an empty line
-// follows every third position whether or not the block got a row.
+// first; `row` fills the line of each block in file order (false: no row),
+// and an empty line follows every third position whether or not the block
+// got a row. The notes naming what was not scored end the body, for the
+// blocks `listed` accepts.
 template <typename WriteRow>
-void ForEachScoredBlock(Report& r, WriteRow row) {
+std::vector<BodyLine> ScoredBody(Report& r, WriteRow row,
+                                 const std::function<bool(const TaskBlock&)>& listed = {}) {
   ReviewState& state = r.state;
   state.scores.shown.fill(0);
+  std::vector<BodyLine> body;
   const int blocks = static_cast<int>(state.exam.blocks.size());
   for (int i = 1; i <= blocks; ++i) {
     TaskBlock& block = state.exam.blocks[i - 1];
     ScoreTaskBlock(state, i, ScoringVariant::kScreening);
     ApplyBlockRules(block);
-    row(i, block);
-    if (i % 3 == 0) r.out.Line("");
+    BodyLine line;
+    if (row(i, block, line)) body.push_back(std::move(line));
+    if (i % 3 == 0) {
+      BodyLine separator;
+      separator.separator = true;
+      body.push_back(separator);
+    }
   }
+  if (listed) {
+    const std::vector<std::string> notes = CoverageNotes(state, listed);
+    if (!notes.empty() && r.PrintMode()) body.emplace_back();
+    for (const std::string& note : notes) {
+      BodyLine line;
+      line.text = note;
+      body.push_back(line);
+    }
+  }
+  return body;
 }
 
-// The star text of a block's z-score; blanks for a skipped or custom task.
-std::string Stars(Report& r, const TaskBlock& block, float z) {
-  const std::string stars = SkippedOrCustom(block) ? "   " : StarText(z);
-  if (stars != "   ") ++r.starred_count;
-  return stars;
+// Writes the body and counts what the shown lines hold into the page's
+// legend counts. On paper all of it. On the screen the rows from the
+// cursor's row down to `last_row`: the empty lines go first when the body
+// does not fit, and a body that still does not fit is shown in parts, the
+// examiner's next key showing the next part. A free row left at the end
+// tells where the report files went.
+void WriteBody(Report& r, std::vector<BodyLine> body, int last_row) {
+  auto count = [&](const BodyLine& line) {
+    r.starred_count += line.stars;
+    r.scored_cells += line.scored;
+    r.unscored_cells += line.unscored;
+  };
+  if (r.PrintMode()) {
+    for (const BodyLine& line : body) {
+      count(line);
+      r.out.Line(line.text);
+    }
+    return;
+  }
+  TextScreen& screen = r.pc.Text();
+  const int first_row = screen.CursorRow();
+  const int rows = std::max(1, last_row - first_row + 1);
+  if (static_cast<int>(body.size()) > rows) std::erase_if(body, [](const BodyLine& line) { return line.separator; });
+  const int lines = static_cast<int>(body.size());
+  // One row of each part but the last says that more follows.
+  const int per_part = lines > rows ? std::max(1, rows - 1) : rows;
+  r.screen_parts = lines > rows ? (lines + per_part - 1) / per_part : 1;
+  if (r.screen_part < 0 || r.screen_part >= r.screen_parts) r.screen_part = r.screen_part < 0 ? r.screen_parts - 1 : 0;
+  const int from = r.screen_part * per_part;
+  const int to = std::min(lines, from + per_part);
+  for (int k = from; k < to; ++k) {
+    count(body[k]);
+    r.out.Line(body[k].text);
+  }
+  if (r.screen_part + 1 < r.screen_parts) {
+    screen.Locate(last_row, 1);
+    WriteCentred(r, "(more on the next screen: press [Enter])");
+  } else if (!r.state.report_files_notice.empty() && r.state.report_files_notice.size() <= 79 && to - from < rows) {
+    screen.Locate(last_row, 1);
+    screen.Print(r.state.report_files_notice);
+    r.state.report_files_notice_shown = true;
+  }
 }
 
 std::string Trim(const std::string& text) {
@@ -64,7 +148,7 @@ std::string Trim(const std::string& text) {
 // page's star count starts again.
 void WriteTableTop(Report& r, const std::string& title, const std::string& subtitle,
                    const std::array<std::string, 3>& heads) {
-  r.starred_count = 0;
+  r.starred_count = r.scored_cells = r.unscored_cells = 0;
   WritePageHeader(r);
   r.out.Line("");
   WriteCentred(r, title);
@@ -86,7 +170,7 @@ void WriteTableFoot(Report& r, NotesText notes) {
 void WriteSummaryPage(Report& r) {
   ReviewState& state = r.state;
   const ExamRecord& exam = state.exam;
-  r.starred_count = 0;
+  r.starred_count = r.scored_cells = r.unscored_cells = 0;
   WritePageHeader(r);
   if (r.PrintMode()) {
     WriteCentred(r, "ZANDRELL (Velkor)");
@@ -122,21 +206,39 @@ void WriteSummaryPage(Report& r) {
   r.out.Line("                                Reaction            Signal     Normative");
   r.out.Line("## Description                    Time   Accuracy  Detection     Data    ");
   r.out.Line("-- ---------------------------  -------- --------  ---------  -----------");
-  ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
-    const BlockScores& s = block.scores;
-    std::string row = RowStart(i, TaskLabel(state, block));
-    const float accuracy_z = std::min(s.z[kTruePositives], s.z[kFalsePositives]);
-    for (float z : {s.z[kMeanRt], accuracy_z, s.z[kAPrime]})
-      row += FormatPicture("  \\   \\   ", {Stars(r, block, z)});
-    if (s.code == "-SKIP") {
-      row += "Skipped";
-    } else if (s.code == "-CUST") {
-      row += "Custom";
-    } else {
-      row += r.PrintMode() ? "Std (a)" : "Std Norms";
-    }
-    r.out.Line(row);
-  });
+  const std::string mark = "-- ";
+  auto body = ScoredBody(
+      r,
+      [&](int i, const TaskBlock& block, BodyLine& line) {
+        const BlockScores& s = block.scores;
+        line.text = RowStart(i, TaskLabel(state, block));
+        // The accuracy cell is starred by the worse of the scored counts.
+        std::string accuracy = "   ";
+        if (!SkippedOrCustom(block) && (s.has_measure[kTruePositives] || s.has_measure[kFalsePositives])) {
+          if (s.Scored(kTruePositives) || s.Scored(kFalsePositives)) {
+            float z = 50;
+            for (int m : {kTruePositives, kFalsePositives})
+              if (s.Scored(m)) z = std::min(z, s.z[m]);
+            accuracy = StarsOf(line, z);
+          } else {
+            ++line.unscored;
+            accuracy = mark;
+          }
+        }
+        const std::string rt = s.has_measure[kMeanRt] ? Stars(line, block, kMeanRt, mark) : "   ";
+        const std::string a_prime = s.has_measure[kAPrime] ? Stars(line, block, kAPrime, mark) : "   ";
+        for (const std::string& cell : {rt, accuracy, a_prime}) line.text += FormatPicture("  \\   \\   ", {cell});
+        switch (s.status) {
+          case BlockStatus::kSkipped: line.text += "Skipped"; break;
+          case BlockStatus::kCustom: line.text += "Custom"; break;
+          case BlockStatus::kNotScorable: line.text += "Not scorable"; break;
+          case BlockStatus::kNoNorms: line.text += "No norms"; break;
+          case BlockStatus::kScored: line.text += r.PrintMode() ? "Std (a)" : "Std Norms"; break;
+        }
+        return true;
+      },
+      [](const TaskBlock&) { return true; });
+  WriteBody(r, std::move(body), 23);
   if (r.PrintMode()) {
     r.out.Line("");
     r.out.Line("");
@@ -164,34 +266,40 @@ void WriteReactionTimePage(Report& r) {
                 {"                                                     Mean Reaction Time (RT)",
                  "## Description                     Range     Median    RT     z-score   %ile",
                  "-- ------------------------------  -------   ------  ------   -------   ----"});
-  ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
-    if (block.task_number == 11) return;
-    const BlockScores& s = block.scores;
-    std::string row = RowStart(i, TaskLabel(r.state, block));
-    const std::string range_stars = Stars(r, block, s.z[kRange]);
-    const std::string mean_stars = Stars(r, block, s.z[kMeanRt]);
-    row += FormatPicture("####_-####\\ \\  ####    ####\\ \\ ",
-                         {block.best_rt, block.worst_rt, range_stars, block.median_rt,
-                          s.value[kMeanRt], mean_stars});
-    row += SkippedOrCustom(block)
-               ? FormatPicture(" \\   \\", {s.code})
-               : FormatPicture("###.##   ###%", {s.z[kMeanRt], static_cast<int16_t>(ZToPercentile(s.z[kMeanRt]))});
-    r.out.Line(row);
-  });
+  auto body = ScoredBody(
+      r,
+      [&](int i, const TaskBlock& block, BodyLine& line) {
+        if (block.task_number == 11) return false;
+        const BlockScores& s = block.scores;
+        line.text = RowStart(i, TaskLabel(r.state, block));
+        const std::string range_stars = Stars(line, block, kRange);
+        const std::string mean_stars = Stars(line, block, kMeanRt);
+        line.text += FormatPicture("####_-####\\ \\  ####    ####\\ \\ ",
+                                   {block.best_rt, block.worst_rt, range_stars, block.median_rt,
+                                    s.value[kMeanRt], mean_stars});
+        line.text += s.Scored(kMeanRt)
+                         ? FormatPicture("###.##   ###%", {s.z[kMeanRt], static_cast<int16_t>(ZToPercentile(s.z[kMeanRt]))})
+                         : FormatPicture(" \\   \\", {UnscoredMark(block)});
+        return true;
+      },
+      [](const TaskBlock& block) { return block.task_number != 11; });
+  WriteBody(r, std::move(body), 23);
   WriteTableFoot(r, NotesText::kReactionTimes);
 }
 
 void WriteDifferencePage(Report& r) {
   ReviewState& state = r.state;
+  // The baselines are those of the latest scoring, as the page's head shows
+  // them; a run that could not be scored never becomes one.
   WriteTableTop(r, "VELKOR DIFFERENCE SCORES", "",
                 {"                                 Diff. from Baseline   Diff. from Baseline",
                  FormatPicture("_#_# Description                   Simple RT (#### ms)   Choice RT (#### ms)",
                                {state.scores.simple_baseline, state.scores.choice_baseline}),
                  "-- ----------------------------- -------------------   -------------------"});
-  ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
+  auto body = ScoredBody(r, [&](int i, const TaskBlock& block, BodyLine& line) {
     const int t = block.task_number;
     // Recognition memory has no reaction time to compare.
-    if (t == 11) return;
+    if (t == 11) return false;
     const BlockScores& s = block.scores;
     const std::string label = TaskLabel(state, block);
     const float mean = s.value[kMeanRt];
@@ -199,28 +307,33 @@ void WriteDifferencePage(Report& r) {
       if (std::nearbyint(difference) == 0) return "";
       return difference < 0 ? "faster" : "slower";
     };
-    const std::string marker = s.code == "-CUST"   ? "--- Custom ---"
-                               : s.code == "-SKIP" ? "---Skipped ---"
-                                                   : "---Baseline---";
-    const bool skipped = s.code == "-SKIP";
-    std::string row = RowStart(i, label);
+    const std::string marker = s.code == "-CUST"           ? "--- Custom ---"
+                               : s.code == "-SKIP"         ? "---Skipped ---"
+                               : s.code == kNotScorableCode ? "-Not scorable-"
+                                                           : "---Baseline---";
+    // Skipped and unscorable runs have no mean RT to compare; nor has any
+    // run a difference from a baseline that was never scored.
+    const bool no_mean = s.code == "-SKIP" || s.code == kNotScorableCode;
+    auto difference = [&](float baseline, const char* picture) {
+      if (no_mean) return marker;
+      if (baseline == 0) return std::string("-No baseline -");
+      const float d = mean - baseline;
+      return FormatPicture(picture, {std::fabs(d), word(d)});
+    };
+    line.text = RowStart(i, label);
     if (t == 1 || t == 15 || t == 18) {
-      row += "    " + marker;
+      line.text += "    " + marker;
     } else if (t == 3 || t == 16) {
-      row += std::string(25, ' ') + marker;
+      line.text += std::string(25, ' ') + marker;
     } else if (Upper(label).find("SIMPLE RT") != std::string::npos) {
-      const float difference = mean - state.scores.simple_baseline;
-      row += skipped ? "    ---Skipped ---"
-                     : FormatPicture("    #### ms \\      \\                     ",
-                                     {std::fabs(difference), word(difference)});
+      const std::string cell = difference(state.scores.simple_baseline, "#### ms \\      \\");
+      line.text += "    " + cell + (no_mean || state.scores.simple_baseline == 0 ? "" : std::string(21, ' '));
     } else {
-      const float difference = mean - state.scores.choice_baseline;
-      row += skipped ? std::string(25, ' ') + "---Skipped ---"
-                     : FormatPicture("                         #### ms \\      \\",
-                                     {std::fabs(difference), word(difference)});
+      line.text += std::string(25, ' ') + difference(state.scores.choice_baseline, "#### ms \\      \\");
     }
-    r.out.Line(row);
+    return true;
   });
+  WriteBody(r, std::move(body), 24);
   if (r.PrintMode()) {
     WriteRuleLine(r);
     WriteCentred(r, "Notes");
@@ -236,29 +349,33 @@ void WriteAccuracyPage(Report& r) {
                 {"                                      True Positives          False Positives",
                  "## Description                     Score   z-score %ile    Score   z-score %ile",
                  "-- ----------------------------- -------   ------- ----  -------   ------- ----"});
-  ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
-    if (IsSimpleRtTask(block.task_number)) return;
-    const BlockScores& s = block.scores;
-    std::string row = RowStart(i, TaskLabel(r.state, block));
-    const bool wide_targets = block.target_count >= 99.5f;
-    const bool wide_nontargets = block.nontarget_count >= 99.5f;
-    const std::string tp_stars = Stars(r, block, s.z[kTruePositives]);
-    const std::string fp_stars = Stars(r, block, s.z[kFalsePositives]);
-    if (SkippedOrCustom(block)) {
-      row += FormatPicture(wide_targets ? "###/###\\ \\  \\   \\      " : "  ##/##\\ \\  \\   \\      ",
-                           {s.value[kTruePositives], block.target_count, tp_stars, s.code});
-      row += FormatPicture(wide_nontargets ? " ###/###\\ \\  \\   \\     " : "   ##/##\\ \\  \\   \\     ",
-                           {s.value[kFalsePositives], block.nontarget_count, fp_stars, s.code});
-    } else {
-      row += FormatPicture(wide_targets ? "###/###\\ \\ ###.## ###% " : "  ##/##\\ \\ ###.## ###% ",
-                           {s.value[kTruePositives], block.target_count, tp_stars, s.z[kTruePositives],
-                            static_cast<int16_t>(ZToPercentile(s.z[kTruePositives]))});
-      row += FormatPicture(wide_nontargets ? " ###/###\\ \\ ###.## ###%" : "   ##/##\\ \\ ###.## ###%",
-                           {s.value[kFalsePositives], block.nontarget_count, fp_stars, s.z[kFalsePositives],
-                            static_cast<int16_t>(ZToPercentile(s.z[kFalsePositives]))});
-    }
-    r.out.Line(row);
-  });
+  auto body = ScoredBody(
+      r,
+      [&](int i, const TaskBlock& block, BodyLine& line) {
+        if (IsSimpleRtTask(block.task_number)) return false;
+        const BlockScores& s = block.scores;
+        line.text = RowStart(i, TaskLabel(r.state, block));
+        const bool wide[] = {block.target_count >= 99.5f, block.nontarget_count >= 99.5f};
+        const float counts[] = {block.target_count, block.nontarget_count};
+        // The true-positive part (columns 34-56), then the false-positive one.
+        for (int part = 0; part < 2; ++part) {
+          const int m = part == 0 ? kTruePositives : kFalsePositives;
+          const std::string stars = Stars(line, block, m);
+          std::string picture = part == 0 ? "  ##/##" : "   ##/##";
+          if (wide[part]) picture = part == 0 ? "###/###" : " ###/###";
+          if (s.Scored(m)) {
+            line.text += FormatPicture(picture + "\\ \\ ###.## ###%" + (part == 0 ? " " : ""),
+                                       {s.value[m], counts[part], stars, s.z[m],
+                                        static_cast<int16_t>(ZToPercentile(s.z[m]))});
+          } else {
+            line.text += FormatPicture(picture + "\\ \\  \\   \\     " + (part == 0 ? " " : ""),
+                                       {s.value[m], counts[part], stars, UnscoredMark(block)});
+          }
+        }
+        return true;
+      },
+      [](const TaskBlock& block) { return !IsSimpleRtTask(block.task_number); });
+  WriteBody(r, std::move(body), 23);
   WriteTableFoot(r, NotesText::kAccuracy);
 }
 
@@ -267,21 +384,27 @@ void WriteSignalDetectionPage(Report& r) {
                 {"                                          A' estimate of d'",
                  "## Description                          Score   z-score %ile",
                  "-- -----------------------------      -------   ------- ----"});
-  ForEachScoredBlock(r, [&](int i, const TaskBlock& block) {
-    if (IsSimpleRtTask(block.task_number)) return;
-    const BlockScores& s = block.scores;
-    std::string row = RowStart(i, TaskLabel(r.state, block), 5);
-    const std::string stars = Stars(r, block, s.z[kAPrime]);
-    row += SkippedOrCustom(block)
-               ? FormatPicture(" ###.##\\ \\  \\   \\     ", {s.value[kAPrime], stars, s.code})
-               : FormatPicture(" ###.##\\ \\ ###.## ###%", {s.value[kAPrime], stars, s.z[kAPrime],
-                                                          static_cast<int16_t>(ZToPercentile(s.z[kAPrime]))});
-    r.out.Line(row);
-  });
+  auto body = ScoredBody(
+      r,
+      [&](int i, const TaskBlock& block, BodyLine& line) {
+        if (IsSimpleRtTask(block.task_number)) return false;
+        const BlockScores& s = block.scores;
+        line.text = RowStart(i, TaskLabel(r.state, block), 5);
+        const std::string stars = Stars(line, block, kAPrime);
+        line.text += s.Scored(kAPrime)
+                         ? FormatPicture(" ###.##\\ \\ ###.## ###%", {s.value[kAPrime], stars, s.z[kAPrime],
+                                                                    static_cast<int16_t>(ZToPercentile(s.z[kAPrime]))})
+                         : FormatPicture(" ###.##\\ \\  \\   \\     ", {s.value[kAPrime], stars, UnscoredMark(block)});
+        return true;
+      },
+      [](const TaskBlock& block) { return !IsSimpleRtTask(block.task_number); });
+  WriteBody(r, std::move(body), 23);
   WriteTableFoot(r, NotesText::kSignalDetection);
 }
 
 void WritePage(Report& r) {
+  // A table page on the screen says how many parts it has.
+  if (!r.PrintMode()) r.screen_parts = 1;
   switch (r.page_number) {
     case 1: WriteSummaryPage(r); break;
     case 2: WriteGraphPage(r); break;
@@ -290,6 +413,7 @@ void WritePage(Report& r) {
     case 5: WriteAccuracyPage(r); break;
     default: WriteSignalDetectionPage(r); break;
   }
+  if (!r.PrintMode() && (r.screen_part < 0 || r.screen_part >= r.screen_parts)) r.screen_part = 0;
 }
 
 namespace {
@@ -342,6 +466,14 @@ bool WriteReportFiles(Report& r) {
   if (done) {
     done = Commit(r, [&] { files::WriteFileAtomically(kGraphPicture, GraphPng(r.last_graph)); });
   }
+  if (done) {
+    // Where they went, to be told on the page shown next (or at the end).
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string();
+    state.report_files_notice = std::string("Written: ") + kPrinterFile + ", " + kTextFile + " and " +
+                                kGraphPicture + " in " + (error ? "the battery folder" : folder);
+    state.report_files_notice_shown = false;
+  }
   state.plain_characters = plain_at_start;
   state.printer = false;
   return done;
@@ -380,6 +512,7 @@ std::string PagedReport(Report& r) {
   // pages are shown on the screen until "D" or "P".
   r.state.printer = false;
   r.page_number = 1;
+  r.screen_part = 0;
   CharacterKeys keys(r.pc.Keys());
   for (;;) {
     r.out.OpenScreen();
@@ -394,10 +527,20 @@ std::string PagedReport(Report& r) {
       r.state.standard_report = true;
       return key;
     }
+    // A page shown in parts is leafed through part by part; back from a
+    // page's first part is the last part of the page before.
     if (key == "\b") {
-      r.page_number = r.page_number == 1 ? kPages : r.page_number - 1;
+      if (r.screen_part > 0) {
+        --r.screen_part;
+      } else {
+        r.page_number = r.page_number == 1 ? kPages : r.page_number - 1;
+        r.screen_part = -1;
+      }
+    } else if (r.screen_part + 1 < r.screen_parts) {
+      ++r.screen_part;
     } else {
       r.page_number = r.page_number == kPages ? 1 : r.page_number + 1;
+      r.screen_part = 0;
     }
   }
 }

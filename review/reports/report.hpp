@@ -21,6 +21,9 @@ struct GraphBar {
   bool custom = false;
   float rt_t_score = 0, tp_t_score = 0;
   bool has_rt = true, has_tp = true;  // memory has no RT, simple tasks no TP
+  // A score the block has but that was not scored (no norms, or the run
+  // could not be scored): no bar, a mark in its place.
+  bool rt_unscored = false, tp_unscored = false;
 };
 
 struct Report {
@@ -36,6 +39,12 @@ struct Report {
 
   int page_number = 1;
   int starred_count = 0;
+  // Cells of the current page with a score, and cells of run tasks without
+  // one (no norms, not scorable): the star legend must not call a page
+  // normal that scored nothing.
+  int scored_cells = 0, unscored_cells = 0;
+  // On the screen a table page too long for it is shown in parts.
+  int screen_part = 0, screen_parts = 1;
   int print_all_stage = 0;
 
   // The bars of the graph last written, for the picture beside the text file.

@@ -23,7 +23,7 @@ const char* ViewName(View view) {
 }
 
 // The highest and lowest signed z-score of each measure over the blocks
-// listed, counting only blocks that were done and are the battery's own.
+// listed, counting only scores that were scored against the norms.
 struct ZSpread {
   std::array<float, kMeasures + 1> best, worst;
   std::array<bool, kMeasures + 1> seen{};
@@ -33,7 +33,7 @@ struct ZSpread {
   }
   void Add(const BlockScores& s) {
     for (int m = 1; m <= kMeasures; ++m) {
-      if (!s.has_measure[m]) continue;
+      if (!s.has_measure[m] || !s.Scored(m)) continue;
       seen[m] = true;
       if (s.z[m] > best[m]) best[m] = s.z[m];
       if (s.z[m] < worst[m]) worst[m] = s.z[m];
@@ -114,7 +114,9 @@ std::string Row(Report& r, int position, const TaskBlock& block) {
   const int t = block.task_number;
   const bool custom = block.custom_task_number != 0;
   const bool alternate = r.view == View::kAlternate;
-  const bool tp_data = s.tp_lower != 0 || s.tp_upper != 0 || t == 11;
+  // Any task with targets: its counts stand even where there are no norms
+  // for its bounds.
+  const bool tp_data = s.has_measure[kTruePositives] || t == 11;
   std::string row = RowStart(position, TaskLabel(r.state, block));
 
   if (!tp_data) {
@@ -125,7 +127,8 @@ std::string Row(Report& r, int position, const TaskBlock& block) {
     row += FormatPicture(block.nontarget_count >= 99.5f ? " ###/###" : "   ##/##",
                          {s.value[kFalsePositives], block.nontarget_count});
   } else {
-    row += custom ? std::string(7, ' ') : FormatPicture(" ##_-## ", {s.tp_lower, s.tp_upper});
+    row += custom || s.no_norms[kTruePositives] ? std::string(7, ' ')
+                                                : FormatPicture(" ##_-## ", {s.tp_lower, s.tp_upper});
     row += FormatPicture("\\   \\ \\   \\ ", {s.tp_text, s.fp_text});
   }
 
@@ -135,17 +138,18 @@ std::string Row(Report& r, int position, const TaskBlock& block) {
     row += FormatPicture(" ####_-####   #### ####",
                          {block.best_rt, block.worst_rt, block.median_rt, s.value[kMeanRt]});
   } else {
-    row += custom ? std::string(13, ' ') : FormatPicture(" ##### ##### ", {s.rt_lower, s.rt_upper});
+    row += custom || s.no_norms[kMeanRt] ? std::string(13, ' ')
+                                         : FormatPicture(" ##### ##### ", {s.rt_lower, s.rt_upper});
     row += FormatPicture("  #####", {s.value[kMeanRt]});
   }
 
   if (r.score_column == ScoreColumn::kOff) {
     row += FormatPicture(" \\   \\", {s.code});
-  } else if (t == 11 && !SkippedOrCustom(block)) {
+  } else if (t == 11 && s.status == BlockStatus::kScored) {
     // Recognition memory has no reaction time to score.
     row += std::string(alternate ? 8 : 7, ' ');
-  } else if (SkippedOrCustom(block)) {
-    row += std::string(alternate ? 3 : 2, ' ') + s.code;
+  } else if (!s.Scored(kMeanRt)) {
+    row += std::string(alternate ? 3 : 2, ' ') + UnscoredMark(block);
   } else if (r.score_column == ScoreColumn::kZScore) {
     row += FormatPicture(alternate ? "   ##.##" : "  ##.##", {s.z[kMeanRt]});
   } else {
@@ -155,21 +159,59 @@ std::string Row(Report& r, int position, const TaskBlock& block) {
   return row;
 }
 
-void WriteSummary(Report& r, const ZSpread& spread, int skipped) {
+// The verdict line's text; empty when the battery gives none.
+std::string VerdictText(const ExamScores& scores) {
+  const ExamCoverage& coverage = scores.coverage;
+  const std::string of = std::to_string(coverage.tasks_scored) + " OF " + std::to_string(coverage.tasks_run);
+  // Said of the scored tasks alone, so it says how many they were.
+  const std::string scored_only = coverage.tasks_scored < coverage.tasks_run ? " (" + of + " TASKS SCORED)" : "";
+  switch (ExamVerdict(scores)) {
+    case Verdict::kNotJudged: return "";
+    case Verdict::kNoScoredTask: return "NO TASK COULD BE SCORED AGAINST THE NORMS: NO VERDICT";
+    case Verdict::kTooFewScored: return "NO VERDICT: ONLY " + of + " TASKS COULD BE SCORED";
+    case Verdict::kWithinNormalLimits: return "WITHIN NORMAL LIMITS" + scored_only;
+    case Verdict::kFollowUp: return "RECOMMEND FOLLOW-UP" + scored_only;
+  }
+  return "";
+}
+
+void WriteSummary(Report& r, const ZSpread& spread) {
   ReviewState& state = r.state;
   r.out.Line("");
   if (r.PrintMode()) {
     r.out.Line("");
     r.out.Line("");
   }
-  const int completed = state.exam.tasks_present - skipped;
-  if (completed > 8) {
-    const std::string verdict = state.scores.follow_up ? "RECOMMEND FOLLOW-UP" : "WITHIN NORMAL LIMITS";
+  const std::string verdict = VerdictText(state.scores);
+  if (!verdict.empty()) {
     r.out.Write("----> " + verdict);
     if (r.PrintMode()) {
       TextScreen& screen = r.pc.Text();
       screen.NewLine();
       screen.Print("Exam Summary for ID #" + state.exam.SubjectId() + ":  " + verdict);
+    }
+  }
+  // What was not scored is said on the screen too.
+  const std::vector<std::string> notes = CoverageNotes(state, [](const TaskBlock&) { return true; });
+  if (!notes.empty()) {
+    if (!verdict.empty()) r.out.EndLine();
+    for (size_t i = 0; i < notes.size(); ++i) {
+      r.out.Write(notes[i]);
+      if (i + 1 < notes.size()) r.out.EndLine();
+    }
+  }
+  // A long listing scrolls: the closing prompt on row 24 must not cover
+  // what stands there.
+  TextScreen& screen = r.pc.Text();
+  if (!r.PrintMode() && screen.CursorRow() >= 24) {
+    bool row_24_used = false;
+    for (int column = 1; column <= screen.Columns(); ++column) {
+      const uint8_t ch = screen.GetCell(screen.ActivePage(), 24, column).ch;
+      row_24_used = row_24_used || (ch != ' ' && ch != 0);
+    }
+    if (row_24_used) {
+      screen.NewLine();
+      screen.NewLine();
     }
   }
   if (!r.PrintMode()) return;
@@ -304,20 +346,18 @@ void WriteStandardPass(Report& r) {
     WriteHeadings(r);
     state.scores.shown.fill(0);
     ZSpread spread;
-    int skipped = 0;
     const int blocks = static_cast<int>(state.exam.blocks.size());
     for (int i = 1; i <= blocks; ++i) {
       TaskBlock& block = state.exam.blocks[i - 1];
       ScoreTaskBlock(state, i, ScoringVariant::kOwnScores);
-      const std::string& code = ApplyBlockRules(block);
-      if (code == "-SKIP") ++skipped;
-      // A skipped or custom block says nothing about the spread of the
-      // subject's own performance.
-      if (!SkippedOrCustom(block)) spread.Add(block.scores);
+      ApplyBlockRules(block);
+      // What was not scored says nothing about the spread of the subject's
+      // own performance.
+      spread.Add(block.scores);
       r.out.Line(Row(r, i, block));
       if (i == 3 || i == 6 || i == 9 || i == 12) r.out.Line("");
     }
-    WriteSummary(r, spread, skipped);
+    WriteSummary(r, spread);
   }
   if (r.PrintMode()) r.out.FormFeed();
 }

@@ -25,12 +25,31 @@ inline constexpr int kMaxResultLines = 3 + kMaxBlocks * kMaxBlockLines + 1;
 // Task numbers up to this are the battery's own; above it a custom task.
 inline constexpr int kLastStandardTask = 21;
 
+// Whether a block can be judged against the norms, and if not, why.
+enum class BlockStatus {
+  kScored,       // run, and at least one of its measures scored against the norms
+  kSkipped,      // skipped or ended early by the examiner (completion field above 9)
+  kCustom,       // a custom task of the battery: no norms by design
+  kNotScorable,  // run, but its figures cannot be scored (see NotScorableReason)
+  kNoNorms,      // run and scorable, but the norms cover none of its measures
+};
+enum class NotScorableReason { kNone, kNoAnswers, kTooFewTrials, kFiguresMissing };
+
 // Scores of one block from the last scoring pass (`ScoreTaskBlock`).
 struct BlockScores {
   std::array<bool, kMeasures + 1> has_measure{};  // index 1-5
   std::array<float, kMeasures + 1> value{};       // the block's field, 0 when empty
   std::array<float, kMeasures + 1> t_score{};     // 50 -/+ 10 z, never below 0
   std::array<float, kMeasures + 1> z{};           // signed: negative is worse
+  // Measures of the task that the subject's norms do not cover: their z and
+  // T-score are 0 and mean nothing; no code letter is set for them.
+  std::array<bool, kMeasures + 1> no_norms{};
+  BlockStatus status = BlockStatus::kScored;
+  NotScorableReason reason = NotScorableReason::kNone;
+  // Whether measure m has a z, T-score and percentile to show.
+  bool Scored(int m) const {
+    return status == BlockStatus::kScored && m >= 1 && m <= kMeasures && !no_norms[m];
+  }
   // Code letter of measure m at position m-1 when outside normal limits.
   // The reports may put "-SKIP" or "-CUST" in its place.
   std::string code = "     ";
@@ -46,7 +65,8 @@ struct TaskBlock {
   int custom_task_number = 0;  // as written when above 21, else 0
   std::array<std::string, kMaxBlockLines> lines;  // block line k at index k-1
   int line_count = 0;
-  int first_file_line = 0;  // line number in the file of block line 1
+  int first_file_line = 0;  // line number in the file of block line 1 (the others follow it)
+  float completion = 0;     // columns 23-26 of block line 1; above 9: skipped
 
   float best_rt = 0, worst_rt = 0;
   float rt_count = 0;  // simple tasks: the count of block line 2
@@ -102,9 +122,29 @@ struct NormTable {
   const NormCell& At(int task, int measure) const;
 };
 
+// Which tasks of the examination could be judged against the norms.
+struct ExamCoverage {
+  int tasks_run = 0;     // task numbers 1-21 with a block that is neither skipped nor custom
+  int tasks_scored = 0;  // of those, the ones with a block scored against the norms
+  // Block positions (1-based, file order) of run blocks that lack norms for
+  // at least one of their measures, and of those with none at all.
+  std::vector<int> missing_norms, without_norms;
+  std::vector<int> not_scorable;  // block positions of run blocks that cannot be scored
+};
+
+// The exam-level judgement the reports print.
+enum class Verdict {
+  kNotJudged,          // 8 or fewer tasks run: no verdict is given
+  kNoScoredTask,       // not one task could be scored against the norms
+  kTooFewScored,       // more than 8 tasks run, but 8 or fewer of them scored
+  kWithinNormalLimits,  // of the scored tasks
+  kFollowUp,
+};
+
 // Exam-level results of scoring.
 struct ExamScores {
   bool follow_up = false;  // "RECOMMEND FOLLOW-UP" / "WITHIN NORMAL LIMITS"
+  ExamCoverage coverage;   // filled with the verdict, once per run
   float simple_baseline = 0, choice_baseline = 0;  // mean RTs
   std::array<int, kMaxTaskNumber + 1> shown{};     // task number or 0
 };

@@ -29,13 +29,17 @@ std::string Padded(const std::string& name) {
   return text;
 }
 
-void DrawList(Pc& pc, const std::vector<std::string>& names, int first, int highlighted) {
+void DrawList(Pc& pc, const std::vector<std::string>& names, int first, int highlighted,
+              const std::string& highlighted_path) {
   const uint8_t a1 = ColourAttribute(7, 1), a2 = ColourAttribute(0, 7), a3 = ColourAttribute(7, 0),
                 a4 = ColourAttribute(0, 7);
   const int n = static_cast<int>(names.size());
   PutText(pc, 7, 7, std::to_string(n) + " file(s) found", a1);
   PutText(pc, 19, 7, "Filename : ", a1);
-  PutText(pc, 19, 18, Padded(names[highlighted - 1]), a1);
+  // The whole path, so that a name found in the data folder says so.
+  std::string shown = highlighted_path.empty() ? Padded(names[highlighted - 1]) : highlighted_path;
+  shown.resize(std::max<size_t>(shown.size(), 60), ' ');
+  PutText(pc, 19, 18, shown, a1);
   PutText(pc, 24, 5, "Use cursor keys to select file then press <ENTER>", a1);
 
   const std::string line(70, '\xC4');
@@ -66,11 +70,13 @@ uint8_t ColourAttribute(int foreground, int background) {
   return static_cast<uint8_t>(attr);
 }
 
-PickerAnswer RunPicker(Pc& pc, const std::vector<std::string>& names) {
+PickerAnswer RunPicker(Pc& pc, const std::vector<std::string>& names,
+                       const std::vector<std::string>& paths) {
   const int n = static_cast<int>(names.size());
   int first = 1, highlighted = 1;
   for (;;) {
-    DrawList(pc, names, first, highlighted);
+    DrawList(pc, names, first, highlighted,
+             static_cast<int>(paths.size()) >= highlighted ? paths[highlighted - 1] : std::string());
     const std::string key = pc.Keys().Read();
     if (key.size() == 2 && key[0] == '\0') {
       const int scan = static_cast<unsigned char>(key[1]);
@@ -109,9 +115,10 @@ std::vector<std::string> MatchingFiles(const std::string& pattern) {
   return names;
 }
 
-std::optional<std::string> PickResultsFile(Pc& pc, const std::string& pattern,
-                                           const std::string& notice) {
-  const std::vector<std::string> names = MatchingFiles(pattern);
+std::optional<std::string> PickResultsFile(Pc& pc, const std::vector<std::string>& paths,
+                                           const std::string& notice, const std::string& other_folder) {
+  std::vector<std::string> names;
+  for (const std::string& path : paths) names.push_back(files::NamePart(path));
   TextScreen& screen = pc.Text();
   screen.Color(7, 1);
   screen.Cls();
@@ -121,7 +128,7 @@ std::optional<std::string> PickResultsFile(Pc& pc, const std::string& pattern,
   screen.Print(notice);
   if (names.empty()) {
     screen.Locate(7, 7);
-    screen.Print("No RT files found in this directory");
+    screen.Print("No RT files found in this directory" + (other_folder.empty() ? "" : " nor in " + other_folder));
     screen.Locate(9, 7);
     screen.Print("Press any key to quit ...");
     pc.Keys().Flush();
@@ -130,16 +137,14 @@ std::optional<std::string> PickResultsFile(Pc& pc, const std::string& pattern,
   }
   screen.Locate(24, 54);
   screen.Print(", else <Esc> to Quit");
-  const PickerAnswer answer = RunPicker(pc, names);
+  const PickerAnswer answer = RunPicker(pc, names, paths);
   if (answer.key == 27) {
     screen.Locate(24, 5);
     screen.Print("Review of RT exam results aborted by user" + std::string(29, ' '));
     return std::nullopt;
   }
   screen.Locate(25, 1);
-  // The full name, also when it is longer than the list shows, and in the
-  // folder that was searched.
-  return files::DirectoryPart(pattern) + names[answer.index - 1];
+  return paths[answer.index - 1];
 }
 
 }  // namespace velkor::review

@@ -22,14 +22,17 @@ struct PickerAnswer {
 
 // Shows `names` (at least one) and lets the examiner move the highlight
 // until a key other than the four cursor keys ends it.
-PickerAnswer RunPicker(Pc& pc, const std::vector<std::string>& names);
+// `paths`, when given, are the names with their folders, shown whole for the
+// highlighted one.
+PickerAnswer RunPicker(Pc& pc, const std::vector<std::string>& names,
+                       const std::vector<std::string>& paths = {});
 
-// The whole list start: finds the files matching `pattern`, shows the list
-// headed by `notice` and returns the chosen name (with the folder part of
-// the pattern in front), or nothing when there are none or the examiner
-// pressed Esc (each with its message on the screen).
-std::optional<std::string> PickResultsFile(Pc& pc, const std::string& pattern,
-                                           const std::string& notice);
+// The whole list start: shows the names of `paths` (files with their
+// folders) headed by `notice` and returns the chosen path, or nothing when
+// there are none or the examiner pressed Esc (each with its message on the
+// screen). `other_folder`, when not empty, was searched too.
+std::optional<std::string> PickResultsFile(Pc& pc, const std::vector<std::string>& paths,
+                                           const std::string& notice, const std::string& other_folder = {});
 
 // The files matching `pattern` (folders left out). "Path not found" or the
 // host's reason for any other failure is fatal.

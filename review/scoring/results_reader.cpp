@@ -10,6 +10,7 @@
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
 #include "platform/files.hpp"
+#include "review/scoring/scores.hpp"
 
 namespace velkor::review {
 
@@ -45,37 +46,53 @@ std::string Where(const std::string& file_name, int file_line) {
   return file_name + ", line " + std::to_string(file_line);
 }
 
+// Reads the values of one block. `file_line` follows the line being read,
+// so that a value too large for a single ("Overflow") names its own line.
 void ReadBlockValues(TaskBlock& block, const NormTable& norms, ExamRecord& exam,
-                     const std::string& file_name) {
+                     const std::string& file_name, int& file_line) {
   const MeasureLocatorTable locator;
   const int t = block.task_number;
-  const std::string& line2 = block.Line(2);
-  const std::string& line3 = block.Line(3);
-  block.best_rt = ColumnValue(line3, 35, 39);
-  block.worst_rt = ColumnValue(line3, 40, 44);
+  auto line = [&](int k) -> const std::string& {
+    file_line = block.first_file_line + k - 1;
+    return block.Line(k);
+  };
+  block.completion = ColumnValue(line(1), 23, 26);
+  block.best_rt = ColumnValue(line(3), 35, 39);
+  block.worst_rt = ColumnValue(line(3), 40, 44);
 
   int first_column;  // of reaction time 1
+  int count_line;    // the block line that holds the count
   float count;
   if (!locator.IsChoiceTask(t)) {
-    block.rt_count = ColumnValue(line2, 20, 23);
+    block.rt_count = ColumnValue(line(2), 20, 23);
     count = block.rt_count;
+    count_line = 2;
     first_column = 25;
   } else {
-    block.target_count = ColumnValue(block.Line(5), 20, 23);
-    block.nontarget_count = ColumnValue(block.Line(6), 20, 23);
+    block.nontarget_count = ColumnValue(line(6), 20, 23);
+    block.target_count = ColumnValue(line(5), 20, 23);
     count = block.target_count;
+    count_line = 5;
     first_column = 20;
   }
   // A count like a loop bound: only whole reaction times, none when negative.
   const float whole = std::floor(count);
   if (whole > kMaxReactionTimes) {
     throw FatalError("More than " + std::to_string(kMaxReactionTimes) + " reaction times in one task",
-                     Where(file_name, block.first_file_line + (locator.IsChoiceTask(t) ? 4 : 1)));
+                     Where(file_name, block.first_file_line + count_line - 1));
   }
   const int n = whole > 0 ? static_cast<int>(whole) : 0;
   block.reaction_times.clear();
+  const std::string& times = line(2);
   for (int k = 0; k < n; ++k) {
-    block.reaction_times.push_back(ColumnValue(line2, first_column + 5 * k, first_column + 5 * k + 4));
+    const int from = first_column + 5 * k;
+    // A count beyond the times listed would put zeros into the median.
+    if (!HoldsNumber(ColumnText(times, from, from + 4))) {
+      throw FatalError(std::to_string(n) + " reaction times counted but " + std::to_string(k) + " listed",
+                       Where(file_name, block.first_file_line + count_line - 1));
+    }
+    file_line = block.first_file_line + 1;
+    block.reaction_times.push_back(ColumnValue(times, from, from + 4));
   }
   std::sort(block.reaction_times.begin(), block.reaction_times.end());
   if (n > 0) {
@@ -87,13 +104,23 @@ void ReadBlockValues(TaskBlock& block, const NormTable& norms, ExamRecord& exam,
     block.median_rt = 0;
   }
 
+  // Every measure field is read first, so that an "Overflow" is found (and
+  // named) wherever it stands.
+  std::array<MeasureField, kMeasures + 1> fields;
+  for (int m = 1; m <= kMeasures; ++m) {
+    const MeasureLocation where = locator.Locate(m, t);
+    if (where.line != 0) line(where.line);
+    fields[m] = ReadMeasureField(block, m);
+  }
+  // Only what is scored counts towards the verdict: not a block that cannot
+  // be judged, nor a measure without norms (which must not read as missing).
+  const bool scored = ClassifyBlock(block, norms) == BlockStatus::kScored;
   for (int m = 1; m <= kMeasures; ++m) {
     exam.screening_z[m][t] = 0;
-    const MeasureField field = ReadMeasureField(block, m);
-    if (!field.in_task) continue;
+    const MeasureField& field = fields[m];
+    if (!field.in_task || !scored || !HasNorm(norms, t, m)) continue;
     const NormCell& norm = norms.At(t, m);
-    float z = 0;
-    if (norm.sd > 0) z = (field.value - norm.mean) / norm.sd;
+    float z = (field.value - norm.mean) / norm.sd;
     if (m == kRange || m == kMeanRt || m == kFalsePositives) z = -z;
     if (field.missing) z = -9;
     if (!std::isfinite(z)) z = z > 0 ? FLT_MAX : -FLT_MAX;
@@ -241,6 +268,7 @@ ExamRecord ParseLines(std::string bytes, const std::string& file_name, const Nor
     }
   }
   if (!head_found) throw FatalError("Input past end of file", file_name);
+  const int head_file_line = file_line;
 
   // Result lines, until the closing line or the end of the file.
   int previous_task = 0, previous_row = 0;
@@ -306,6 +334,7 @@ ExamRecord ParseLines(std::string bytes, const std::string& file_name, const Nor
 
   const std::string& head1 = exam.ResultLine(1);
   const std::string& head2 = exam.ResultLine(2);
+  file_line = head_file_line;
   exam.site_number = ColumnValue(head1, 20, 21);
   exam.demonstration = exam.site_number == -1;
   exam.exam_date = FormatExamDate(ColumnText(head1, 58, 67));
@@ -319,10 +348,7 @@ ExamRecord ParseLines(std::string bytes, const std::string& file_name, const Nor
   exam.race = race.size() == 1 && race[0] >= '1' && race[0] <= '6' ? kRaces[race[0] - '0'] : "";
   exam.vision = vision == "C" ? "Corrected" : vision == "N" ? "Normal" : "";
 
-  for (TaskBlock& block : exam.blocks) {
-    file_line = block.first_file_line;
-    ReadBlockValues(block, norms, exam, file_name);
-  }
+  for (TaskBlock& block : exam.blocks) ReadBlockValues(block, norms, exam, file_name, file_line);
   return exam;
 }
 

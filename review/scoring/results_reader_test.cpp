@@ -139,14 +139,30 @@ TEST(ResultsReader, ALineOfTaskZeroEndsABlock) {
   EXPECT_EQ(exam.blocks[1].line_count, 2);
 }
 
-TEST(ResultsReader, EmptyFieldsAreMissingButAWrittenZeroIsScored) {
-  const ExamRecord exam = Parse(FixtureHead() + SimpleBlock(1, {250}, "    ", "      0") +
-                                SimpleBlock(3, {250}, "   0", "       ") + kClosingLine);
+// The screening z-scores the verdict is made of: an empty field that the
+// norms cover is a missing measure (-9), a written 0 is scored, and what the
+// norms do not cover or a run that cannot be scored counts for nothing.
+TEST(ResultsReader, ScreeningCountsOnlyWhatIsScored) {
+  NormTable norms = SmallNorms();
+  norms.cells[1][kRange] = {0, 0, 40, 60, 20};
+  norms.cells[3][kRange] = {0, 0, 40, 500, 100};
+  norms.cells[3][kTruePositives] = {0, 0, 40, 5.5f, 0.5f};
+  norms.cells[10][kMeanRt] = {0, 0, 40, 250, 50};
+  const std::vector<int> five = {250, 260, 270, 280, 290};
+  const ExamRecord exam =
+      Parse(FixtureHead() + SimpleBlock(1, five, "    ", " 270.00") +
+                ChoiceBlock(3, five, "   0", " 400.00", "   ", "  0", "   0.9000") +
+                SimpleBlock(6, five, "    ", " 270.00") + SimpleBlock(10, {250}, "   0", "   0.00") +
+                kClosingLine,
+            norms);
   EXPECT_EQ(exam.screening_z[kRange][1], -9);
-  EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][1], 5.0f);  // a real 0 ms: (0 - 250) / 50, negated
-  EXPECT_EQ(exam.screening_z[kRange][3], 0);            // real 0, no SD
-  EXPECT_EQ(exam.screening_z[kMeanRt][3], -9);
-  EXPECT_EQ(exam.screening_z[kTruePositives][3], -9);  // the task has it, the line does not
+  EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][1], -0.4f);  // (270 - 250) / 50, negated
+  EXPECT_FLOAT_EQ(exam.screening_z[kRange][3], 5.0f);    // a real 0 ms: (0 - 500) / 100, negated
+  EXPECT_EQ(exam.screening_z[kTruePositives][3], -9);
+  EXPECT_EQ(exam.screening_z[kFalsePositives][3], 0);  // no norms
+  EXPECT_EQ(exam.screening_z[kRange][6], 0);           // task 6 has no norms at all
+  // One reaction time gives no mean: not a run 5 SDs faster than the norm.
+  EXPECT_EQ(exam.screening_z[kMeanRt][10], 0);
 }
 
 TEST(ResultsReader, ASiteNumberOfMinusOneMarksDemonstrationData) {
@@ -184,6 +200,12 @@ TEST(ResultsReader, DamagedFiles) {
   negative_month.replace(negative_month.find("12-22-2026"), 10, "-3-22-2026");
   std::string huge = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "   1"}, {25, " 9E99"}}) + kClosingLine;
   std::string only_information = fixture.substr(0, fixture.find("00042 1    1 T"));
+  std::string huge_a_prime = head + ChoiceBlock(3, {250, 260, 270, 280, 290}, "  40", " 270.00", "  5", "  0", "    9E99") + kClosingLine;
+  std::string overcounted = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "   5"}, {25, "  250  260"}}) +
+                            TaskLine(1, 2, {{46, "  10"}, {51, " 255.00"}}) + kClosingLine;
+  std::string overcounted_targets = ChoiceBlock(3, {250, 260, 270, 280, 290}, "  40", " 270.00", "  5", "  0", "  0.9000");
+  overcounted_targets.replace(overcounted_targets.find("T  34    5"), 10, "T  34    6");
+  overcounted_targets = head + overcounted_targets + kClosingLine;
 
   const Case cases[] = {
       {"cut inside a block", truncated, ""},
@@ -201,7 +223,12 @@ TEST(ResultsReader, DamagedFiles) {
        "TEST.DAT, line 9"},
       {"a task the norms do not know", head + TaskLine(25, 0, {{21, "5"}}) + kClosingLine, ""},
       {"negative month", negative_month + kClosingLine, ""},
-      {"a number too large for a single", huge, "Overflow", "TEST.DAT, line 9"},
+      {"a number too large for a single", huge, "Overflow", "TEST.DAT, line 10"},
+      {"a number too large in the last line of a block", huge_a_prime, "Overflow", "TEST.DAT, line 12"},
+      {"a count beyond the times listed", overcounted, "5 reaction times counted but 2 listed",
+       "TEST.DAT, line 10"},
+      {"a target count beyond the times listed", overcounted_targets, "6 reaction times counted but 5 listed",
+       "TEST.DAT, line 13"},
       {"nothing but information lines", only_information, "Input past end of file", "TEST.DAT"},
       {"empty file", "", "Input past end of file", "TEST.DAT"},
   };
@@ -224,10 +251,16 @@ TEST(ResultsReader, DamagedFiles) {
   const ExamRecord cut = Parse(truncated);
   ASSERT_EQ(cut.blocks.size(), 2u);
   EXPECT_EQ(cut.blocks[1].line_count, 3);
-  EXPECT_EQ(cut.screening_z[kAPrime][3], -9);  // its line is gone
+  // Its mean RT is gone: the run cannot be judged, and counts for nothing.
+  NotScorableReason reason;
+  EXPECT_EQ(ClassifyBlock(cut.blocks[1], SmallNorms(), &reason), BlockStatus::kNotScorable);
+  EXPECT_EQ(reason, NotScorableReason::kFiguresMissing);
+  EXPECT_EQ(cut.screening_z[kMeanRt][3], 0);
   const ExamRecord damaged = Parse(letters);
   EXPECT_EQ(damaged.blocks[0].reaction_times.size(), 0u);  // count "XX" reads as 0
-  EXPECT_EQ(damaged.screening_z[kMeanRt][1], -9);           // not a perfect 0 ms
+  // Not a perfect 0 ms.
+  EXPECT_EQ(ClassifyBlock(damaged.blocks[0], SmallNorms(), &reason), BlockStatus::kNotScorable);
+  EXPECT_EQ(reason, NotScorableReason::kFiguresMissing);
   const ExamRecord unknown = Parse(head + TaskLine(25, 0, {{21, "5"}}) + kClosingLine);
   ASSERT_EQ(unknown.blocks.size(), 1u);
   EXPECT_EQ(unknown.blocks[0].task_number, 25);

@@ -44,6 +44,12 @@ struct ReviewState {
   NormTable norms;
   ExamRecord exam;
   ExamScores scores;
+
+  // Where the report files went ("review.prn, review.txt and review.png in
+  // /path"), once written; told on the screen where a line is free, else
+  // on standard error at the end.
+  std::string report_files_notice;
+  bool report_files_notice_shown = false;
 };
 
 }  // namespace velkor::review

@@ -99,6 +99,95 @@ bool SummarizeExam(ExamRecord& exam) {
 void ReadResultsFile(ReviewState& state, const std::string& file_name) {
   state.exam = ReadExamRecord(file_name, state.norms);
   state.scores.follow_up = SummarizeExam(state.exam);
+  state.scores.coverage = DescribeCoverage(state.exam, state.norms);
+}
+
+bool HasNorm(const NormTable& norms, int task, int measure) {
+  return norms.At(task, measure).sd > 0;
+}
+
+BlockStatus ClassifyBlock(const TaskBlock& block, const NormTable& norms, NotScorableReason* reason) {
+  NotScorableReason why = NotScorableReason::kNone;
+  auto result = [&](BlockStatus status) {
+    if (reason) *reason = why;
+    return status;
+  };
+  if (block.custom_task_number != 0) return result(BlockStatus::kCustom);
+  if (block.completion > 9) return result(BlockStatus::kSkipped);
+
+  const int t = block.task_number;
+  const MeasureLocatorTable locator;
+  const bool choice = locator.IsChoiceTask(t);
+  const float count = choice ? block.target_count : block.rt_count;
+  const MeasureField hits = ReadMeasureField(block, kTruePositives);
+  const bool no_answers = choice ? Round(hits.value) == 0 : Round(count) == 0;
+  if (t == 11) {
+    // Recognition memory is judged by its counts alone: a few targets say
+    // nothing, however many of them were answered.
+    if (hits.missing) why = NotScorableReason::kFiguresMissing;
+    else if (Round(count) < kMinimumTrials) why = no_answers ? NotScorableReason::kNoAnswers
+                                                             : NotScorableReason::kTooFewTrials;
+  } else {
+    // With no mean RT there is nothing to judge the run by; a run of enough
+    // trials always has one (a missed target counts its whole window).
+    const MeasureField mean = ReadMeasureField(block, kMeanRt);
+    if (mean.missing) why = NotScorableReason::kFiguresMissing;
+    else if (Round(mean.value) == 0)
+      why = no_answers                       ? NotScorableReason::kNoAnswers
+            : Round(count) < kMinimumTrials ? NotScorableReason::kTooFewTrials
+                                             : NotScorableReason::kFiguresMissing;
+  }
+  if (why != NotScorableReason::kNone) return result(BlockStatus::kNotScorable);
+
+  for (int m = 1; m <= kMeasures; ++m) {
+    if (locator.HasMeasure(m, t) && HasNorm(norms, t, m)) return result(BlockStatus::kScored);
+  }
+  return result(BlockStatus::kNoNorms);
+}
+
+const std::string& ReasonText(NotScorableReason reason) {
+  static const std::string kTexts[] = {"", "no answers", "too few trials", "figures missing"};
+  return kTexts[static_cast<int>(reason)];
+}
+
+ExamCoverage DescribeCoverage(const ExamRecord& exam, const NormTable& norms) {
+  ExamCoverage coverage;
+  const MeasureLocatorTable locator;
+  // A task repeated later is judged by its last block, as the screening is.
+  std::array<BlockStatus, kMaxTaskNumber + 1> last{};
+  std::array<bool, kMaxTaskNumber + 1> run{};
+  for (size_t i = 0; i < exam.blocks.size(); ++i) {
+    const TaskBlock& block = exam.blocks[i];
+    const int position = static_cast<int>(i) + 1;
+    const int t = block.task_number;
+    const BlockStatus status = ClassifyBlock(block, norms);
+    if (status == BlockStatus::kNotScorable) coverage.not_scorable.push_back(position);
+    if (status == BlockStatus::kScored || status == BlockStatus::kNoNorms) {
+      bool missing = false;
+      for (int m = 1; m <= kMeasures; ++m) missing = missing || (locator.HasMeasure(m, t) && !HasNorm(norms, t, m));
+      if (missing) coverage.missing_norms.push_back(position);
+      if (status == BlockStatus::kNoNorms) coverage.without_norms.push_back(position);
+    }
+    if (status == BlockStatus::kSkipped || status == BlockStatus::kCustom) continue;
+    if (t < 1 || t > kLastStandardTask) continue;
+    run[t] = true;
+    last[t] = status;
+  }
+  for (int t = 1; t <= kLastStandardTask; ++t) {
+    if (!run[t]) continue;
+    ++coverage.tasks_run;
+    if (last[t] == BlockStatus::kScored) ++coverage.tasks_scored;
+  }
+  return coverage;
+}
+
+Verdict ExamVerdict(const ExamScores& scores) {
+  const ExamCoverage& coverage = scores.coverage;
+  if (coverage.tasks_scored == 0) return Verdict::kNoScoredTask;
+  // The battery's rule needs more than 8 tasks to judge an examination.
+  if (coverage.tasks_run <= 8) return Verdict::kNotJudged;
+  if (coverage.tasks_scored <= 8) return Verdict::kTooFewScored;
+  return scores.follow_up ? Verdict::kFollowUp : Verdict::kWithinNormalLimits;
 }
 
 void ScoreTaskBlock(ReviewState& state, int block_number, ScoringVariant variant) {
@@ -120,20 +209,22 @@ void ScoreTaskBlock(ReviewState& state, int block_number, ScoringVariant variant
 
   BlockScores& scores = block.scores;
   scores = BlockScores{};
-  scores.completion = ColumnValue(block.Line(1), 23, 26);
+  scores.completion = block.completion;
+  scores.status = ClassifyBlock(block, state.norms, &scores.reason);
 
   for (int m = 1; m <= kMeasures; ++m) {
     const MeasureField field = ReadMeasureField(block, m);
     if (!field.in_task) continue;
     scores.has_measure[m] = true;
+    scores.no_norms[m] = !HasNorm(state.norms, t, m);
     const float value = field.value;
     scores.value[m] = value;
+    // Nothing is scored of a block that cannot be judged, nor of a measure
+    // the norms do not cover: a z of 0 would read as exactly average.
+    if (!scores.Scored(m)) continue;
     const NormCell& norm = state.norms.At(t, m);
-    float t_score = 0, z = 0;
-    if (norm.sd > 0) {
-      z = Finite((value - norm.mean) / norm.sd);
-      t_score = Round(Finite(z * 10));
-    }
+    float z = Finite((value - norm.mean) / norm.sd);
+    float t_score = Round(Finite(z * 10));
     if (m == kRange || m == kMeanRt || m == kFalsePositives) {
       t_score = -t_score;
       z = -z;
@@ -174,16 +265,18 @@ void ScoreTaskBlock(ReviewState& state, int block_number, ScoringVariant variant
     scores.fp_lower = fp.mean - 2 * fp.sd;
     if (fp.floor > scores.fp_lower) scores.fp_lower = fp.floor;
     scores.fp_upper = fp.mean + 2 * fp.sd;
-    const bool standard = block.custom_task_number == 0;
-    scores.tp_text = standard && Round(scores.value[kTruePositives]) < Round(scores.tp_lower)
+    // Custom tasks are never marked; nor is a count that was not scored.
+    scores.tp_text = scores.Scored(kTruePositives) && Round(scores.value[kTruePositives]) < Round(scores.tp_lower)
                          ? "<" + tp_text + ">"
                          : " " + tp_text + " ";
-    scores.fp_text = standard && Round(scores.fp_upper) < Round(scores.value[kFalsePositives])
+    scores.fp_text = scores.Scored(kFalsePositives) && Round(scores.fp_upper) < Round(scores.value[kFalsePositives])
                          ? "<" + fp_text + ">"
                          : " " + fp_text + " ";
   }
 
-  if (variant == ScoringVariant::kScreening) {
+  // A run whose mean RT could not be scored is no baseline.
+  const bool has_mean = scores.status == BlockStatus::kScored || scores.status == BlockStatus::kNoNorms;
+  if (variant == ScoringVariant::kScreening && has_mean) {
     if (t == 1 || t == 15 || t == 18) exam_scores.simple_baseline = scores.value[kMeanRt];
     if (t == 3 || t == 16) exam_scores.choice_baseline = scores.value[kMeanRt];
   }

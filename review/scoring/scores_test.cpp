@@ -16,6 +16,7 @@ namespace velkor::review {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChoiceBlock;
 using testing::FixtureHead;
 using testing::FixtureText;
 using testing::kClosingLine;
@@ -166,6 +167,23 @@ TEST_F(Scoring, NormTableFollowsTheBandsAndTheCptRule) {
   EXPECT_EQ(sample.education_label, 0);
 }
 
+// A norms file cut short (a copy that stopped, a disk that filled): the
+// tasks it holds in full have norms, the rest none at all.
+TEST_F(Scoring, ANormsFileThatStopsShortHasNoNormsForWhatItLacks) {
+  const std::string whole = ThreeTaskNorms().Bytes();
+  // Into task 3's records, and not on a record's edge.
+  const std::string cut = whole.substr(0, (2 * 205 + 100) * 12 + 5);
+  EXPECT_TRUE(HasNorm(LoadNormTable(WriteNorms(ThreeTaskNorms()), "34", "16", false), 3, kMeanRt));
+  const std::string path = (dir_ / "CUT.BIN").string();
+  std::ofstream(path, std::ios::binary) << cut;
+  const NormTable short_norms = LoadNormTable(path, "34", "16", false);
+  EXPECT_EQ(short_norms.tasks_in_file, 2);
+  EXPECT_TRUE(HasNorm(short_norms, 1, kMeanRt));
+  EXPECT_FALSE(HasNorm(short_norms, 3, kMeanRt));
+  EXPECT_FALSE(HasNorm(short_norms, 11, kTruePositives));
+  EXPECT_FALSE(HasNorm(short_norms, 31, kMeanRt));  // outside the table
+}
+
 TEST_F(Scoring, GroupNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"NORM95 MALES", "NORM95/3"}, {"ABCDEFGHIJKL", "/3"}, {" LEADING", "/3"}, {"X Y", "X/3"}};
@@ -211,8 +229,8 @@ TEST(ScoreTaskBlock, SingleMeasureCases) {
       {"slower than the norm", kMeanRt, "    300", 250, 50, -1.0f, -1.0f, 40, ' '},
       {"much slower", kMeanRt, "    360", 250, 50, -2.2f, -2.2f, 28, 'C'},
       {"much slower, screening not low", kMeanRt, "    360", 250, 50, -1.0f, -2.2f, 28, ' '},
-      {"missing", kMeanRt, "       ", 250, 50, -9, 5.0f, 100, 'C'},
-      {"no norm entry", kMeanRt, "    360", 0, 0, 0, 0, 50, ' '},
+      {"no norm entry", kMeanRt, "    360", 0, 0, 0, 0, 0, ' '},
+      {"no norm entry for many false positives", kFalsePositives, "  9", 0, 0, 0, 0, 0, ' '},
       {"few true positives", kTruePositives, " 12", 20, 3, 0, -2.6667f, 23, 'T'},
       {"true positives just in range", kTruePositives, " 14", 20, 3, 0, -2.0f, 30, ' '},
       {"many false positives", kFalsePositives, "  9", 2, 3, 0, -2.3333f, 27, 'F'},
@@ -225,7 +243,8 @@ TEST(ScoreTaskBlock, SingleMeasureCases) {
     TaskBlock block;
     block.task_number = 3;
     block.line_count = 3;
-    block.lines[2] = testing::Put(std::string(18, ' '), columns[c.measure], c.field);
+    // A run with a mean RT, so that it can be scored.
+    block.lines[2] = testing::Put(testing::Put(std::string(18, ' '), 51, "    300"), columns[c.measure], c.field);
     state.exam.blocks.push_back(block);
     state.norms.cells[3][c.measure] = {0, 100, 40, c.mean, c.sd};
     state.exam.screening_z[c.measure][3] = c.screening;
@@ -244,7 +263,7 @@ TEST(ScoreTaskBlock, OutOfRangeCountsAreMarkedUnlessTheTaskIsCustom) {
     block.task_number = 3;
     block.custom_task_number = custom;
     block.line_count = 3;
-    block.lines[2] = testing::Put(testing::Put(std::string(18, ' '), 59, " 12"), 67, "  9");
+    block.lines[2] = testing::Put(testing::Put(testing::Put(std::string(18, ' '), 51, "    300"), 59, " 12"), 67, "  9");
     state.exam.blocks.push_back(block);
     state.norms.cells[3][kTruePositives] = {0, 100, 40, 20, 3};
     state.norms.cells[3][kFalsePositives] = {0, 100, 40, 2, 3};
@@ -296,6 +315,193 @@ TEST(SummarizeExam, FollowUpVerdicts) {
     EXPECT_EQ(SummarizeExam(exam), c.follow_up) << c.what;
     EXPECT_EQ(exam.screening_z[kAPrime][11], 0);
     EXPECT_EQ(exam.screening_z[kMeanRt][12], 0);
+  }
+}
+
+// A block as review reads it: the fixture's head, the block, the closing line.
+ExamRecord OneBlock(const std::string& block, const NormTable& norms) {
+  return ParseExamRecord(FixtureHead() + block + kClosingLine, "TEST.DAT", norms);
+}
+
+NormTable ChoiceNorms() {
+  NormTable norms;
+  norms.cells[3][kMeanRt] = {0, 3000, 40, 400, 40};
+  norms.cells[3][kTruePositives] = {0, 10, 40, 9.5f, 0.5f};
+  norms.cells[3][kAPrime] = {0, 1, 40, 0.9f, 0.05f};
+  norms.cells[1][kMeanRt] = {0, 3000, 40, 250, 50};
+  norms.cells[11][kTruePositives] = {0, 10, 40, 9, 1};
+  return norms;
+}
+
+// Which runs can be judged, and why the others cannot. The examiner writes a
+// mean RT of 0 for fewer than 5 times; a missed target counts its whole
+// response window, so a long run with no answer has a (very slow) mean.
+TEST(ClassifyBlock, ARunThatCannotBeScoredSaysWhy) {
+  const std::vector<int> three = {300, 300, 300}, ten(10, 300), ten_missed(10, 3000);
+  std::string skipped = SimpleBlock(1, {300, 300, 300, 300, 300}, "   0", " 300.00");
+  skipped.replace(skipped.find("    0"), 5, "   10");
+  std::string custom = ChoiceBlock(25, ten, "   0", " 300.00", " 10", "  0", "   1.0000");
+  struct Case {
+    const char* what;
+    std::string block;
+    BlockStatus status;
+    NotScorableReason reason;
+  };
+  const Case cases[] = {
+      {"3 targets, all answered", ChoiceBlock(3, three, "   0", "   0.00", "  3", "  0", "   1.0000"),
+       BlockStatus::kNotScorable, NotScorableReason::kTooFewTrials},
+      {"3 targets, none answered", ChoiceBlock(3, {3000, 3000, 3000}, "   0", "   0.00", "  0", "  0", "   0.0000"),
+       BlockStatus::kNotScorable, NotScorableReason::kNoAnswers},
+      {"10 targets, all answered", ChoiceBlock(3, ten, "   0", " 300.00", " 10", "  0", "   1.0000"),
+       BlockStatus::kScored, NotScorableReason::kNone},
+      {"10 targets, none answered", ChoiceBlock(3, ten_missed, "   0", "3000.00", "  0", "  0", "   0.0000"),
+       BlockStatus::kScored, NotScorableReason::kNone},
+      {"a simple run of 3 times", SimpleBlock(1, three, "   0", "   0.00"), BlockStatus::kNotScorable,
+       NotScorableReason::kTooFewTrials},
+      {"a simple run without times", SimpleBlock(1, {}, "   0", "   0.00"), BlockStatus::kNotScorable,
+       NotScorableReason::kNoAnswers},
+      {"no mean RT written", SimpleBlock(1, ten, "   0", "       "), BlockStatus::kNotScorable,
+       NotScorableReason::kFiguresMissing},
+      {"skipped by the examiner", skipped, BlockStatus::kSkipped, NotScorableReason::kNone},
+      {"a custom task", custom, BlockStatus::kCustom, NotScorableReason::kNone},
+      {"memory, 3 targets", ChoiceBlock(11, three, "   0", "       ", "  3", "  0", "   1.0000"),
+       BlockStatus::kNotScorable, NotScorableReason::kTooFewTrials},
+      {"memory, 10 targets, none recognised", ChoiceBlock(11, ten_missed, "   0", "       ", "  0", "  0", "   0.0000"),
+       BlockStatus::kScored, NotScorableReason::kNone},
+      {"a task the norms do not hold", ChoiceBlock(9, ten, "   0", " 300.00", " 10", "  0", "   1.0000"),
+       BlockStatus::kNoNorms, NotScorableReason::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReviewState state;
+    state.norms = ChoiceNorms();
+    state.exam = OneBlock(c.block, state.norms);
+    ASSERT_EQ(state.exam.blocks.size(), 1u);
+    NotScorableReason reason = NotScorableReason::kFiguresMissing;
+    EXPECT_EQ(ClassifyBlock(state.exam.blocks[0], state.norms, &reason), c.status);
+    EXPECT_EQ(reason, c.reason);
+    ScoreTaskBlock(state, 1);
+    const BlockScores& s = state.exam.blocks[0].scores;
+    EXPECT_EQ(s.status, c.status);
+    EXPECT_EQ(s.reason, c.reason);
+    if (c.status != BlockStatus::kScored) {
+      // Nothing of it may read as a score: no z, no T-score, no letter.
+      for (int m = 1; m <= kMeasures; ++m) {
+        EXPECT_FALSE(s.Scored(m)) << m;
+        EXPECT_EQ(s.z[m], 0) << m;
+        EXPECT_EQ(s.t_score[m], 0) << m;
+      }
+      EXPECT_EQ(s.code, "     ");
+      EXPECT_EQ(s.tp_text.front(), ' ');
+    }
+  }
+  EXPECT_EQ(ReasonText(NotScorableReason::kTooFewTrials), "too few trials");
+  EXPECT_EQ(ReasonText(NotScorableReason::kNoAnswers), "no answers");
+}
+
+// The same long run answered wholly and not at all: the worse is scored as
+// the worse, on every measure it has.
+TEST(ClassifyBlock, NoAnswersNeverReadsBetterThanAllAnswers) {
+  ReviewState all, none;
+  for (ReviewState* state : {&all, &none}) state->norms = ChoiceNorms();
+  all.exam = OneBlock(ChoiceBlock(3, std::vector<int>(10, 400), "   0", " 400.00", " 10", "  0", "   0.9000"), all.norms);
+  none.exam = OneBlock(ChoiceBlock(3, std::vector<int>(10, 3000), "   0", "3000.00", "  0", "  0", "   0.0000"), none.norms);
+  for (ReviewState* state : {&all, &none}) {
+    state->scores.follow_up = SummarizeExam(state->exam);
+    ScoreTaskBlock(*state, 1);
+  }
+  const BlockScores& a = all.exam.blocks[0].scores;
+  const BlockScores& n = none.exam.blocks[0].scores;
+  for (int m : {kMeanRt, kTruePositives, kAPrime}) {
+    SCOPED_TRACE(m);
+    EXPECT_TRUE(n.Scored(m));
+    EXPECT_LT(n.z[m], a.z[m]);
+    EXPECT_LE(n.z[m], -3);
+    EXPECT_LT(n.t_score[m], a.t_score[m]);
+    EXPECT_LT(none.exam.screening_z[m][3], all.exam.screening_z[m][3]);
+  }
+  EXPECT_EQ(n.code, " CT A");
+  EXPECT_EQ(a.code, "     ");
+}
+
+// A norms file that stops short of the battery's tasks, or covers only some
+// measures: what it lacks is shown as lacking, never as the mean.
+TEST(ScoreTaskBlock, MeasuresWithoutNormsAreNotScored) {
+  ReviewState state;
+  state.norms.cells[3][kMeanRt] = {0, 3000, 40, 400, 40};  // only the mean RT
+  state.exam = OneBlock(ChoiceBlock(3, std::vector<int>(10, 400), "  90", " 400.00", "  2", "  9", "   0.5000"), state.norms);
+  ScoreTaskBlock(state, 1);
+  const BlockScores& s = state.exam.blocks[0].scores;
+  EXPECT_EQ(s.status, BlockStatus::kScored);
+  EXPECT_TRUE(s.Scored(kMeanRt));
+  EXPECT_EQ(s.t_score[kMeanRt], 50);
+  for (int m : {kRange, kTruePositives, kFalsePositives, kAPrime}) {
+    SCOPED_TRACE(m);
+    EXPECT_TRUE(s.no_norms[m]);
+    EXPECT_FALSE(s.Scored(m));
+    EXPECT_EQ(s.t_score[m], 0);
+  }
+  // 9 false positives against no norm are not "above normal limits".
+  EXPECT_EQ(s.code, "     ");
+  EXPECT_EQ(s.fp_text, "   9 ");
+}
+
+// Coverage and the verdict over the scored tasks: twelve tasks, of which the
+// norms may cover all, some or none.
+TEST(ExamVerdict, IsGivenOnlyOverScoredTasks) {
+  const int tasks[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14};
+  auto battery = [&](int slow_task) {
+    std::string text;
+    for (int t : tasks) {
+      const std::string mean = t == slow_task ? " 400.00" : " 250.00";
+      text += testing::IsSimple(t) ? SimpleBlock(t, std::vector<int>(10, 250), "  10", mean)
+                                   : ChoiceBlock(t, std::vector<int>(10, 250), "  10", mean, " 10", "  0", "   0.9000");
+    }
+    return text;
+  };
+  auto norms_for = [](std::vector<int> covered) {
+    NormTable norms;
+    for (int t : covered) {
+      norms.cells[t][kMeanRt] = {0, 3000, 40, 250, 50};
+      norms.cells[t][kAPrime] = {0, 1, 40, 0.9f, 0.05f};
+      norms.cells[t][kTruePositives] = {0, 20, 40, 10, 1};
+      norms.cells[t][kRange] = {0, 6000, 40, 100, 50};
+      norms.cells[t][kFalsePositives] = {0, 10, 40, 0.5f, 0.5f};
+    }
+    return norms;
+  };
+  const std::vector<int> all(std::begin(tasks), std::end(tasks));
+  struct Case {
+    const char* what;
+    std::vector<int> covered;
+    std::string blocks;
+    Verdict verdict;
+    int run, scored;
+    size_t missing;
+  };
+  // Tasks 6 and 9 three SDs slow: a follow-up when they are judged.
+  std::string two_slow = battery(6);
+  two_slow.replace(two_slow.find(" 250.00", two_slow.find("T  92")), 7, " 400.00");
+  const Case cases[] = {
+      {"norms for every task", all, two_slow, Verdict::kFollowUp, 12, 12, 0},
+      {"norms for 3 of the 12 tasks", {1, 2, 3}, two_slow, Verdict::kTooFewScored, 12, 3, 9},
+      {"a norms file of its head alone", {}, two_slow, Verdict::kNoScoredTask, 12, 0, 12},
+      {"all within the norms", all, battery(0), Verdict::kWithinNormalLimits, 12, 12, 0},
+      {"no task block at all", all, "", Verdict::kNoScoredTask, 0, 0, 0},
+      {"a short battery", all, SimpleBlock(1, std::vector<int>(10, 250), "  10", " 250.00"),
+       Verdict::kNotJudged, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReviewState state;
+    state.norms = norms_for(c.covered);
+    state.exam = OneBlock(c.blocks, state.norms);
+    state.scores.follow_up = SummarizeExam(state.exam);
+    state.scores.coverage = DescribeCoverage(state.exam, state.norms);
+    EXPECT_EQ(ExamVerdict(state.scores), c.verdict);
+    EXPECT_EQ(state.scores.coverage.tasks_run, c.run);
+    EXPECT_EQ(state.scores.coverage.tasks_scored, c.scored);
+    EXPECT_EQ(state.scores.coverage.missing_norms.size(), c.missing);
   }
 }
 

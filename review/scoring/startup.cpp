@@ -1,6 +1,9 @@
 #include "review/scoring/startup.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
@@ -38,6 +41,65 @@ std::string DataDirectoryOf(const std::string& control_file_name) {
   return {};
 }
 
+// A switch is "/" at the start of a word ("/I"); inside a word "/"
+// separates the folders of a host path ("DATA/888-1"), and so does a word
+// that starts with "/" but holds a second one ("/home/clinic/888-1.DAT").
+bool IsSwitch(const std::string& word) {
+  return !word.empty() && word[0] == '/' && word.find('/', 1) == std::string::npos;
+}
+
+bool HoldsSwitch(const std::string& tail) {
+  std::istringstream words(tail);
+  for (std::string word; words >> word;)
+    if (IsSwitch(word)) return true;
+  return false;
+}
+
+// What the daily state file says of the last session.
+struct LastSession {
+  std::string age, education, results;
+  bool printer = false;
+  std::string battery;
+};
+LastSession ReadLastSession(const std::string& name) {
+  TextFieldReader reader(files::ReadBytesOrFail(name), name);
+  LastSession last;
+  last.age = reader.ReadText();
+  last.education = reader.ReadText();
+  last.results = reader.ReadText();
+  last.printer = reader.ReadInt16() != 0;
+  std::string line;
+  for (int i = 0; i < 14; ++i) line = reader.ReadLine();
+  last.battery = line;
+  return last;
+}
+
+// The data folder the last session wrote into, as it stands on disk; empty
+// when there is no state file or no such folder.
+std::string LastSessionDataFolder(const RtConfigLines& config) {
+  std::string directory;
+  try {
+    directory = DataDirectoryOf(ReadLastSession(config.state_file_name).battery);
+  } catch (const FatalError&) {
+    return {};  // no session yet today: nowhere else to look
+  }
+  for (const std::string& folder : {directory, Trim(directory)}) {
+    if (folder.empty() || !files::Exists(folder)) continue;
+    return folder;
+  }
+  return {};
+}
+
+// Files of a folder matching `pattern`, with the folder in front. A folder
+// that does not exist is "Path not found", or has none when `may_be_missing`.
+std::vector<std::string> MatchingPaths(const std::string& folder, const std::string& pattern,
+                                       bool may_be_missing = false) {
+  if (may_be_missing && files::Search(folder + pattern).status == files::SearchStatus::PathNotFound) return {};
+  std::vector<std::string> paths;
+  for (const std::string& name : MatchingFiles(folder + pattern)) paths.push_back(folder + name);
+  return paths;
+}
+
 }  // namespace
 
 std::string CommandTail(const std::vector<std::string>& args) {
@@ -65,7 +127,10 @@ RtConfigLines ReadRtConfig(const std::string& file_name) {
 
 bool MarkerPresent(const std::string& name) {
   const files::SearchResult found = files::Search(name);
-  if (found.status == files::SearchStatus::Found) return true;
+  // A folder of that name is not the marker.
+  if (found.status == files::SearchStatus::Found)
+    return std::any_of(found.entries.begin(), found.entries.end(),
+                       [](const files::DirEntry& entry) { return !entry.directory; });
   if (found.status == files::SearchStatus::NotFound) return false;
   throw FatalError(found.status == files::SearchStatus::PathNotFound ? "Path not found" : found.message,
                    name);
@@ -85,15 +150,12 @@ void ReadResultsHead(ReviewState& state, const std::string& results_file_name) {
 }
 
 void ReadHandOffFile(ReviewState& state) {
-  const std::string& name = state.config.state_file_name;
-  TextFieldReader reader(files::ReadBytesOrFail(name), name);
-  state.age_text = reader.ReadText();
-  state.education_text = reader.ReadText();
-  std::string results = reader.ReadText();
-  state.printer = reader.ReadInt16() != 0;
-  std::string line;
-  for (int i = 0; i < 14; ++i) line = reader.ReadLine();
-  state.battery_name = line;
+  const LastSession last = ReadLastSession(state.config.state_file_name);
+  state.age_text = last.age;
+  state.education_text = last.education;
+  std::string results = last.results;
+  state.printer = last.printer;
+  state.battery_name = last.battery;
 
   // The state file names the results file without its folder, but examiner
   // writes it into the battery's data folder.
@@ -107,6 +169,10 @@ void ReadHandOffFile(ReviewState& state) {
     }
   }
   state.results_file_name = results;
+}
+
+std::string ReportFilesNoticePending(const ReviewState& state) {
+  return state.report_files_notice_shown ? std::string() : state.report_files_notice;
 }
 
 void HandOverTo(Pc& pc, const std::string& program_line) {
@@ -129,31 +195,46 @@ int RunReview(Pc& pc, ReviewState& state, const std::vector<std::string>& args,
 
   state.command_tail = CommandTail(args);
   const std::string& tail = state.command_tail;
-  state.named = !tail.empty() && tail.find('/') == std::string::npos;
+  state.named = !tail.empty() && !HoldsSwitch(tail);
   state.listed = tail == "/I";
 
-  std::string pattern = "*.dat";
+  // A bare name is looked for here, then (when there is none here) in the
+  // folder the last session wrote into; a named file that is in neither is
+  // never replaced by another (the last session's, say). The list shows
+  // both folders.
+  const bool bare = files::DirectoryPart(tail).empty();
+  const std::string data_folder = state.named && !bare ? "" : LastSessionDataFolder(state.config);
+  std::vector<std::string> candidates;
   std::string notice = "All results files (*.DAT) of this directory";
-  std::string chosen = tail;
-  if (state.named && tail.find(".DAT") == std::string::npos) {
-    pattern = tail + "*.dat";
-    const std::vector<std::string> matches = MatchingFiles(pattern);
-    if (matches.size() == 1) {
-      chosen = files::DirectoryPart(pattern) + matches.front();
+  if (state.named && tail.find(".DAT") != std::string::npos) {
+    // Reading it says why it cannot be read when it is in neither folder.
+    const bool elsewhere = !files::Exists(tail) && !data_folder.empty() && files::Exists(data_folder + tail);
+    state.results_file_name = elsewhere ? data_folder + tail : tail;
+  } else if (state.named) {
+    candidates = MatchingPaths(files::DirectoryPart(tail), files::NamePart(tail) + "*.dat");
+    if (candidates.empty() && !data_folder.empty()) candidates = MatchingPaths(data_folder, tail + "*.dat", true);
+    if (candidates.empty()) throw FatalError("File not found", tail);
+    if (candidates.size() == 1) {
+      state.results_file_name = candidates.front();
     } else {
       state.listed = true;
       notice = "Results files whose names begin with " + tail;
     }
+  } else if (state.listed) {
+    candidates = MatchingPaths("", "*.dat");
+    if (!data_folder.empty()) {
+      for (const std::string& path : MatchingPaths(data_folder, "*.dat", true)) candidates.push_back(path);
+      notice += " and of " + data_folder;
+    }
   }
   if (state.listed) {
-    const std::optional<std::string> picked = PickResultsFile(pc, pattern, notice);
+    const std::optional<std::string> picked = PickResultsFile(pc, candidates, notice, data_folder);
     if (!picked) return 0;
-    chosen = *picked;
+    state.results_file_name = *picked;
     state.named = true;
   }
 
   if (state.named) {
-    state.results_file_name = chosen.find(".DAT") != std::string::npos ? chosen : chosen + ".dat";
     ReadResultsHead(state, state.results_file_name);
   } else {
     ReadHandOffFile(state);
@@ -173,10 +254,17 @@ int RunReview(Pc& pc, ReviewState& state, const std::vector<std::string>& args,
   screen.Cls();
   const std::string review_exit = state.exam.demonstration ? "EXAMDEMO" : state.config.review_exit;
   const bool esc = state.last_key == "\x1b";
+  // The next program takes the screen: say on standard error where the
+  // report files went, if the screen never said it.
+  auto hand_over = [&](const std::string& program_line) {
+    if (!program_line.empty() && !ReportFilesNoticePending(state).empty())
+      std::fprintf(stderr, "%s\n", ReportFilesNoticePending(state).c_str());
+    HandOverTo(pc, program_line);
+  };
   if (state.named) {
-    if (state.listed && !esc) HandOverTo(pc, state.config.next_program);
+    if (state.listed && !esc) hand_over(state.config.next_program);
   } else if (!esc) {
-    HandOverTo(pc, review_exit);
+    hand_over(review_exit);
   }
   return 0;
 }

@@ -20,7 +20,8 @@ std::string CommandTail(const std::vector<std::string>& args);
 // Lines 1-4 of "rt.cnf"; a missing file is "File not found".
 RtConfigLines ReadRtConfig(const std::string& file_name = "rt.cnf");
 
-// Whether a marker file is present (hidden and read-only ones count).
+// Whether a marker file is present (hidden and read-only ones count; a
+// folder of that name does not).
 bool MarkerPresent(const std::string& name);
 
 // Battery name, age and education from the head of a named results file.
@@ -40,6 +41,10 @@ using ReportStep = std::function<std::string(Pc&, ReviewState&)>;
 // the program inside).
 int RunReview(Pc& pc, ReviewState& state, const std::vector<std::string>& args,
               const ReportStep& report_step);
+
+// Where the report files went, when the screen has not said it yet (empty
+// otherwise): for standard error at the end.
+std::string ReportFilesNoticePending(const ReviewState& state);
 
 // Splits a program line of "rt.cnf" ("EXAMINER /P") into the program and
 // its arguments and hands over; an empty line just ends. A program that

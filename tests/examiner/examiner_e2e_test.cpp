@@ -41,7 +41,7 @@ bool Shows(const RunResult::Screen& screen, const std::string& line) {
 // A HandOffFile as a session on `date` leaves it.
 std::string SavedState(const std::string& date, const std::string& control_file = "control.rt") {
   return "45\r\n12\r\n01234-1.dat\r\n 0 \r\n 0 \r\n 7 \r\n"
-         "     1.000000\r\n     0.012000\r\n     1.100000\r\n"
+         "     1.000000\r\n     0.012000\r\n     1.020000\r\n"
          "     1.000000\r\n     2.000000\r\n     3.000000\r\n     4.000000\r\n"
          "     5.000000\r\n     6.000000\r\n     7.000000\r\n" +
          date + "\r\n" + control_file +

@@ -123,6 +123,20 @@ TEST(SubjectFormSession, AnEmptyIdWritesTheDummyFileReplacingTheLastOne) {
   EXPECT_EQ(Lines(run.File("rtstate.dat")).at(2), "DUMMY.dat");
 }
 
+TEST(SubjectFormSession, AnIdTypedAsDummyIsARealOneAndLeavesTheTrialRunsFileAlone) {
+  RunResult run = RunSession("examiner",
+                             std::string(kAfterStartUp) +
+                                 "text dummy\nkey Enter\ntext dummy\nkey Enter\nkey Enter\n"
+                                 "key Esc\nkey Space\nkey Esc\n",
+                             {{"data/DUMMY.DAT", "an old trial run\r\n"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.File("data/DUMMY.DAT"), "an old trial run\r\n");
+  const std::vector<std::string> results = Lines(run.File("data/DUMMY-1.DAT"));
+  ASSERT_EQ(results.size(), 9u);
+  EXPECT_EQ(results[0], "DUMMY 1    0 I   1 Clinical Information Form");
+  EXPECT_EQ(Lines(run.File("rtstate.dat")).at(2), "DUMMY-1.dat");
+}
+
 TEST(SubjectFormSession, NothingIsCreatedOutsideTheDataDirectory) {
   // Each hostile entry is refused with the tone; the field is then cleared
   // and a sound entry typed.
@@ -180,15 +194,88 @@ TEST(SubjectFormSession, ANextProgramThatCannotBeStartedIsReported) {
   EXPECT_EQ(Lines(run.File("data/DUMMY.DAT")).size(), 9u);
 }
 
-TEST(Examdemo, RunsToTheEndWithoutAnyKey) {
-  RunResult run = RunSession("examdemo", "");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "next: review\n");
-  const std::vector<std::string> results = Lines(run.File("data/DUMMY.DAT"));
-  ASSERT_EQ(results.size(), 9u);
-  EXPECT_EQ(results[1], "DUMMY      0 I   2 Demo Program");
-  EXPECT_EQ(results[5].substr(0, 21), "DUMMY      1 T   0 -1");
-  EXPECT_EQ(run.LastScreen().lines[4], "  ZANDRELL (Velkor) DEMO PROGRAM");
+TEST(Examdemo, RunsEachVariantOfTheSampleBatteryToTheEndWithNobodyAtTheKeyboard) {
+  // No key script at all: every prompt, instruction screen, pause and call
+  // for the examiner answers itself, and the practice nobody passes is given
+  // up. Each task of the control file must have run and been recorded.
+  struct Case {
+    const char* control_file;
+    std::vector<int> tasks;
+  };
+  const Case cases[] = {
+      {"control.rt", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14}},
+      {"art.rt", {1, 2, 3, 5, 7, 9, 11}},
+      {"mini.rt", {1, 3, 9}},
+      {"demo.rt", {1, 5, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control_file);
+    RunOptions options;
+    options.program = "examdemo";
+    options.fixture = FixturePath("../battery");
+    options.args = {std::string("/") + c.control_file};
+    options.env = {{"VELKOR_KEYS", ""}, {"VELKOR_EXEC", "print"}, {"windir", ""}};
+    RunResult run = RunProgram(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "next: review\n");
+    EXPECT_EQ(run.LastScreen().lines[4], "  ZANDRELL (Velkor) DEMO PROGRAM");
+
+    const std::vector<std::string> results = Lines(run.File("DATA/DUMMY.DAT"));
+    ASSERT_GT(results.size(), 9u);
+    EXPECT_EQ(results[1], "DUMMY      0 I   2 Demo Program");
+    EXPECT_EQ(results[5].substr(0, 21), "DUMMY      1 T   0 -1");
+    std::vector<int> tasks;
+    for (const std::string& line : results) {
+      if (line.size() < 31 || line[13] != 'T' || line.substr(13, 4) == "TIME") continue;
+      const int code = std::stoi(line.substr(14, 4));
+      if (code < 10 || code % 10 != 0) continue;
+      tasks.push_back(code / 10);
+      // Trials were given, and the run was neither skipped nor stopped.
+      EXPECT_LT(std::stoi(line.substr(22, 4)), 10) << line;
+      EXPECT_GT(std::stoi(line.substr(27, 4)), 0) << line;
+    }
+    EXPECT_EQ(tasks, c.tasks);
+    EXPECT_EQ(results.back().substr(13, 4), "TIME");
+  }
+}
+
+TEST(Examdemo, EveryOtherWaitAnswersItselfToo) {
+  // Nobody at the keyboard, no key script: each run must end by itself (a
+  // blocking read would end it as "key script exhausted", status 3).
+  const std::string head = "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string shown;  // a line of the last screen
+  };
+  const Case cases[] = {
+      {"the control-file error prompt", {}, {{"control.rt", head + "PAUSE\r\nBOGUS 01\r\n"}}, {},
+       1, "Please tell the examiner."},
+      {"the timing figures of /DEBUG, then the whole session", {"/DEBUG"}, {}, {}, 0,
+       "  The tests are over. Thank you."},
+      {"the warning of another program running: it quits", {}, {}, {{"windir", "C:\\WINDOWS"}}, 0,
+       "   Press 'C' to continue, any other key to quit:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.program = "examdemo";
+    options.fixture = FixturePath("examiner/form");
+    options.args = c.args;
+    options.files = c.files;
+    options.env = c.env;
+    options.env.try_emplace("windir", "");
+    options.env.emplace("VELKOR_KEYS", "");
+    options.env.emplace("VELKOR_EXEC", "print");
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find("key script exhausted"), std::string::npos) << run.err;
+    EXPECT_TRUE(Shows(run.LastScreen(), c.shown)) << run.transcript;
+  }
 }
 
 TEST(Examdemo, WithoutTheReviewProgramItSaysWhereToFindIt) {

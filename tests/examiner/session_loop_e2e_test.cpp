@@ -119,8 +119,8 @@ TEST(SessionLoop, APauseAtTheEndIsTheNormalEndOfTheBattery) {
 
 TEST(SessionLoop, TheTunesGoRoundAfterFiveChoiceTasks) {
   std::string records, keys = kStart;
-  for (int t = 1; t <= 6; ++t) {
-    records += Choice(t + 2);
+  for (int t : {3, 4, 5, 7, 8, 9}) {  // choice tasks' numbers
+    records += Choice(t);
     keys += kTask;
   }
   RunResult run = Session(kHead + records, keys + "read key Esc\n");

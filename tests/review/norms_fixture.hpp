@@ -3,9 +3,11 @@
 // these same values).
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/norms_file.hpp"
 
@@ -74,6 +76,27 @@ inline SyntheticNorms ThreeTaskNorms() {
   norms.entries[{1, 2, 0, 0}] = {99, 999, 1};
   norms.entries[{1, 2, 1, 1}] = {99, 999, 1};
   norms.entries[{1, 2, 2, 2}] = {99, 999, 1};
+  return norms;
+}
+
+// Norms for every measure of the given tasks (band 1, 2 as above), around
+// the values the tests' blocks hold: a simple run of mean 275 ms, a choice
+// run of mean 425 ms with all of its targets and no false alarm, A' 0.9.
+inline SyntheticNorms NormsForTasks(const std::vector<int>& tasks) {
+  SyntheticNorms norms;
+  norms.tasks = 0;
+  for (int t : tasks) {
+    norms.tasks = std::max(norms.tasks, t);
+    const bool simple = t == 1 || t == 2 || t == 6 || t == 10 || t == 15 || (t >= 18 && t <= 21);
+    norms.entries[{t, 1, 1, 2}] = {40, 50, 20};
+    norms.entries[{t, 2, 1, 2}] = {40, simple ? 275.0f : 425.0f, 50};
+    norms.limits[{t, 2}] = {100, 3000};
+    if (simple) continue;
+    norms.entries[{t, 3, 1, 2}] = {40, 5, 1};
+    norms.limits[{t, 3}] = {0, 20};
+    norms.entries[{t, 4, 1, 2}] = {40, 0.5f, 0.5f};
+    norms.entries[{t, 5, 1, 2}] = {40, 0.9f, 0.05f};
+  }
   return norms;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,139 @@ TEST(PagedReport, TheGraphPictureBesideTheTextFile) {
   size_t inked = 0;
   for (const Rgb& pixel : picture->pixels) inked += pixel == white ? 0 : 1;
   EXPECT_GT(inked, 3000u);
+}
+
+// The keys the sample standard battery waits for: the form left empty, the
+// introduction, two blanks to start each task and one key to close it, one
+// between blocks, the pause to change hands, the end screen.
+std::string SampleBatteryKeys() {
+  std::string keys = "read key Enter\nread key Esc\nread key Space\n";
+  auto task = [&](int blocks) { keys += Repeat("read key Space\n", 3 + blocks - 1); };
+  task(1);  // practice, then task 1
+  task(1);
+  keys += "read key Esc\nread key Tab\n";
+  for (int blocks : {1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}) task(blocks);
+  return keys + "read key Esc\n";
+}
+
+// Page 1 on the screen with the twelve blocks of the sample battery, as the
+// examiner wrote them for a simulated subject: the tag on row 1, the title
+// whole on row 2, every row, the legend and the prompt bar in their rows.
+TEST(PagedReport, PageOneOfTheSampleBatteryFitsTheScreen) {
+  RunOptions examiner;
+  examiner.program = "examiner";
+  examiner.fixture = FixturePath("../battery");
+  examiner.args = {"/control.rt"};
+  examiner.keys = SampleBatteryKeys();
+  examiner.env = {{"VELKOR_SUBJECT", "rt=300,sd=0,hit=1,fa=0,seed=1"}, {"VELKOR_EXEC", "print"}, {"windir", ""}};
+  const RunResult session = RunProgram(examiner);
+  ASSERT_EQ(session.status, 0) << session.err;
+  RunOptions review;
+  review.program = "review";
+  review.fixture = session.dir;
+  review.keys = "key Enter\nkey Backspace\nkey C\nkey Esc\n";
+  review.env = {{"VELKOR_EXEC", "print"}};
+  const RunResult run = RunProgram(review);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> labels = {
+      "Simple RT 1 - Dominant Hand",  "Simple RT - Nondominant Hand", "Choice Reaction Time - Digits",
+      "Sequential Reaction Time 1",   "Language Discrimination",      "Simple RT 2 - Dominant Hand",
+      "Degraded Words with Distract", "Response Reversal - Words",    "Form Discrimination",
+      "Simple RT 3 - Dominant Hand",  "Recognition Memory",           "Sequential Reaction Time 2"};
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n == 1 ? "first shown" : "back from page 2");
+    const auto lines = ScreenAt(run, n == 1 ? "key Enter" : "key C");
+    EXPECT_EQ(lines[0], std::string(72, ' ') + "Page 1");
+    EXPECT_EQ(lines[1], Centred(20, "SUMMARY OF ABNORMAL VELKOR EXAM RESULTS"));
+    EXPECT_EQ(lines[3], PcRule());
+    EXPECT_EQ(lines[5], PcRule());
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const std::string position = (i < 9 ? " " : "") + std::to_string(i + 1);
+      EXPECT_EQ(lines[9 + i].substr(0, 3 + labels[i].size()), position + " " + labels[i]);
+    }
+    EXPECT_EQ(lines[23], Centred(7, "ALL VALUES SHOWN ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS"));
+    EXPECT_EQ(lines[24], "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit");
+  }
+  // The standard report of the same blocks: from its subject line to the
+  // verdict, clear of the closing prompt.
+  const auto standard = ScreenAt(run, "key Esc");
+  EXPECT_EQ(standard[0].substr(0, 14), "Subject #DUMMY");
+  EXPECT_EQ(standard[23], "Press [P] to print, [T] to toggle screen, [Esc] to end program, [R] to restart");
+  EXPECT_EQ(standard[24], "----> WITHIN NORMAL LIMITS");
+}
+
+// The most blocks a results file may hold: page 1 is shown in parts, each
+// with its tag and prompt bar; Enter shows the next part, Backspace the one
+// before, and back from page 2 is page 1's last part.
+TEST(PagedReport, APageLongerThanTheScreenIsShownInParts) {
+  std::string results = review::testing::FixtureHead();
+  std::vector<int> tasks;
+  for (int i = 0; i < 30; ++i) {
+    const int task = 1 + i % 10;
+    tasks.push_back(task);
+    results += review::testing::IsSimple(task)
+                   ? review::testing::SimpleBlock(task, {250, 300, 275, 260, 290}, "  50", " 275.00")
+                   : review::testing::ChoiceBlock(task, {400, 450, 425, 410, 440}, "  50", " 425.00", "  5",
+                                                  "  0", "   0.9000", 2);
+  }
+  results += review::testing::kClosingLine;
+  auto run = RunReviewReport({.keys = "key Enter\nkey Enter\nkey Enter\nkey Backspace\nkey Backspace\nkey Esc\n",
+                              .files = {{"RTDATA/00042-1.DAT", results}},
+                              .standard = false,
+                              .norms = review::testing::NormsForTasks(tasks).Bytes()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string more = Centred(20, "(more on the next screen: press [Enter])");
+  struct Shown {
+    int page;
+    int first, last;  // block positions in rows 10 on
+    bool more;
+  };
+  const Shown shown[] = {{1, 1, 13, true}, {1, 14, 26, true}, {1, 27, 30, false},
+                         {2, 0, 0, false}, {1, 27, 30, false}, {1, 14, 26, true}};
+  const auto screens = run.Screens();
+  ASSERT_GE(screens.size(), std::size(shown));
+  for (size_t n = 0; n < std::size(shown); ++n) {
+    SCOPED_TRACE(n);
+    const auto& lines = screens[n].lines;
+    EXPECT_EQ(lines[0].substr(72), "Page " + std::to_string(shown[n].page));
+    EXPECT_EQ(lines[24], "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit");
+    if (shown[n].page == 2) {
+      // The graph too is drawn a screen's width at a time.
+      EXPECT_EQ(lines[19], "   Task   SRT  SRT  CRT  CRT  CRT  SRT  CRT  CRT  CRT  SRT  SRT  SRT  CRT");
+      EXPECT_EQ(lines[21], "   Blocks 1-13 of 30, [Enter] for the next");
+      continue;
+    }
+    EXPECT_EQ(lines[1], Centred(20, "SUMMARY OF ABNORMAL VELKOR EXAM RESULTS"));
+    for (int b = shown[n].first; b <= shown[n].last; ++b)
+      EXPECT_EQ(std::stoi(lines[9 + b - shown[n].first].substr(0, 2)), b);
+    EXPECT_EQ(lines[22] == more, shown[n].more) << lines[22];
+    EXPECT_EQ(lines[23], Centred(7, "ALL VALUES SHOWN ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS"));
+  }
+}
+
+// Where the report files went: on the page shown again when it has a free
+// row, else on standard error at the end (also before a hand-over).
+TEST(PagedReport, ReviewSaysWhereTheReportFilesWent) {
+  const std::string written = "Written: review.prn, review.txt and review.png in ";
+  {
+    auto run = RunReviewReport({.keys = "key d\nkey Esc\n", .standard = false});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = ScreenAt(run, "key Esc");
+    EXPECT_EQ(lines[0].substr(72), "Page 1");
+    EXPECT_EQ(lines[22].substr(0, written.size()), written) << lines[22];
+    EXPECT_EQ(run.err.find(written), std::string::npos) << run.err;
+  }
+  // The graph page has no free row.
+  for (const char* last : {"key Esc", "key R"}) {
+    SCOPED_TRACE(last);
+    auto run = RunReviewReport({.keys = std::string("key Enter\nkey d\n") + last + "\n", .standard = false});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.err.find(written);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string folder = run.err.substr(at + written.size(), run.err.find('\n', at) - at - written.size());
+    EXPECT_TRUE(std::filesystem::equivalent(folder, run.dir)) << folder;
+    EXPECT_EQ(run.out, std::string(last) == "key R" ? "next: velkor\n" : "");
+  }
 }
 
 }  // namespace

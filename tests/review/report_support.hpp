@@ -20,6 +20,7 @@ struct ReviewRun {
   std::map<std::string, std::string> env = {};
   bool standard = true;  // "classic.prn": the standard report first
   std::vector<std::string> args = {};
+  std::string norms = review::testing::ThreeTaskNorms().Bytes();  // NORMS.BIN
 };
 
 inline RunResult RunReviewReport(ReviewRun review) {
@@ -29,7 +30,7 @@ inline RunResult RunReviewReport(ReviewRun review) {
   options.keys = std::move(review.keys);
   options.fixture = FixturePath("review/fixtures/session");
   options.files = std::move(review.files);
-  options.files["NORMS.BIN"] = review::testing::ThreeTaskNorms().Bytes();
+  options.files["NORMS.BIN"] = std::move(review.norms);
   if (review.standard) options.files["classic.prn"] = "";
   options.env = std::move(review.env);
   options.env["VELKOR_EXEC"] = "print";

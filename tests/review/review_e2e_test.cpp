@@ -134,6 +134,8 @@ TEST(ReviewPicker, ThirtySixFilesScrollAColumnAtATime) {
   const std::string fixture = FixtureText("three_tasks.DAT");
   std::map<std::string, std::string> files;
   for (int i = 1; i <= 36; ++i) files["100" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT"] = fixture;
+  // No session yet today: the list holds this folder's files alone.
+  files["rt.cnf"] = "velkor\r\nreview\r\nNONE.RT\r\nNORMS.BIN\r\n";
   // Right four times reaches 29, Down four times 33, Right stops at 36.
   auto run = RunReview({.args = {"/i"},
                   .keys = "key Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Down\nkey Down\n"
@@ -161,19 +163,90 @@ TEST(ReviewPicker, EscInTheListEndsTheRun) {
   EXPECT_EQ(run.out, "");
 }
 
-TEST(ReviewPicker, APrefixThatMatchesNothingSaysSo) {
-  auto run = RunReview({.args = {"9999"}, .keys = "key a\n"});
+TEST(ReviewPicker, TheListShowsTheDataFolderOfTheLastSessionToo) {
+  // The battery folder holds no results; the last session wrote to RTDATA.
+  auto run = RunReview({.args = {"/I"}, .keys = "key Enter\nkey R\n"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto lines = ScreenBefore(run, "key a");
-  EXPECT_EQ(lines[3], "    Results files whose names begin with 9999");
-  EXPECT_EQ(lines[6], "      No RT files found in this directory");
-  EXPECT_EQ(lines[8], "      Press any key to quit ...");
-  EXPECT_EQ(run.out, "");
+  const auto list = ScreenBefore(run, "key Enter");
+  EXPECT_EQ(list[3], "    All results files (*.DAT) of this directory and of RTDATA\\");
+  EXPECT_EQ(list[6], "      1 file(s) found");
+  EXPECT_EQ(list[9], "     │ 00042-1.DAT" + std::string(58, ' ') + "│");
+  EXPECT_EQ(list[18], "      Filename : RTDATA\\00042-1.DAT");
+  ExpectFixtureScores(ScreenBefore(run, "key R"), "34 ");
+  EXPECT_EQ(run.out, "next: review\n");
+
+  // Without a session there is only this folder to search.
+  auto none = RunReview({.args = {"/I"},
+                         .keys = "key a\n",
+                         .files = {{"rt.cnf", "velkor\r\nreview\r\nNONE.RT\r\nNORMS.BIN\r\n"}}});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(ScreenBefore(none, "key a")[6], "      No RT files found in this directory");
+}
+
+// Another subject than the last session's (00042), so that a review of the
+// wrong one shows.
+std::string OtherSubject() {
+  std::string text = FixtureText("three_tasks.DAT");
+  for (size_t at = 0; (at = text.find("00042", at)) != std::string::npos;) text.replace(at, 5, "00077");
+  return text;
+}
+
+// Host paths with "/" and bare names: the file named is the one reviewed,
+// wherever the examiner may have it (here or in the last session's data
+// folder), in any case of letters.
+TEST(ReviewStart, HostPathsAndBareNamesReviewTheFileNamed) {
+  const std::string other = OtherSubject();
+  const Review cases[] = {
+      {.args = {"RTDATA/00077-1.DAT"}, .files = {{"RTDATA/00077-1.DAT", other}}},
+      {.args = {"rtdata/00077-1"}, .files = {{"RTDATA/00077-1.DAT", other}}},
+      {.args = {"00077-1"}, .files = {{"RTDATA/00077-1.DAT", other}}},
+      {.args = {"00077-1.DAT"}, .files = {{"RTDATA/00077-1.DAT", other}}},
+      {.args = {"SUB/DIR/00077"}, .files = {{"SUB/DIR/00077-1.DAT", other}}},
+  };
+  for (Review review : cases) {
+    SCOPED_TRACE(review.args[0]);
+    review.keys = "key R\n";
+    auto run = RunReview(review);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ScreenBefore(run, "key R")[4].substr(0, 13), "   ID #00077 ");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A named file that cannot be found stops with its name and is never
+// replaced by the last session's subject.
+TEST(ReviewStart, ANamedFileThatCannotBeFoundStopsWithItsName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"RTDATA/888-1", "File not found: RTDATA/888-1"},
+      {"RTDATA/777-1.DAT", "File not found: RTDATA/777-1.DAT"},
+      {"9999", "File not found: 9999"},
+      {"DATA/888-1", "Path not found: DATA/888-1"},
+      {"/NO/SUCH/777-1.DAT", "Path not found: /NO/SUCH/777-1.DAT"},
+  };
+  for (const auto& [name, message] : cases) {
+    SCOPED_TRACE(name);
+    auto run = RunReview({.args = {name}, .keys = "key R\nkey Esc\n"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.transcript.find("00042"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A folder named like a marker file is not the marker: review keeps the
+// paged report.
+TEST(ReviewStart, AFolderNamedLikeTheMarkerIsNotTheMarker) {
+  auto run = RunReview({.keys = "key R\n", .files = {{"classic.prn/kept.txt", ""}, {"ascii.prn/kept.txt", ""}}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectFixtureScores(ScreenBefore(run, "key R"));
 }
 
 TEST(ReviewFailures, MissingAndDamagedFilesStopWithTheirMessage) {
   std::string thirty_one = review::testing::FixtureHead();
   for (int i = 0; i < 31; ++i) thirty_one += review::testing::SimpleBlock(1 + i % 2 * 5, {250}, "  10", " 250.00");
+  // The fixture's first block says 6 times and lists 5.
+  std::string overcounted = FixtureText("three_tasks.DAT");
+  overcounted.replace(overcounted.find("T  11    5"), 10, "T  11    6");
   std::string heads_only = FixtureText("three_tasks.DAT");
   heads_only = heads_only.substr(0, heads_only.find("00042 1    1 T"));
   struct Case {
@@ -191,6 +264,8 @@ TEST(ReviewFailures, MissingAndDamagedFilesStopWithTheirMessage) {
        "More than 30 task blocks: RTDATA\\00042-1.dat, line 99"},
       {"nothing but information lines", {.args = {"X.DAT"}, .keys = "key R\n", .files = {{"X.DAT", heads_only}}},
        "Input past end of file: X.DAT"},
+      {"a count beyond the times listed", {.keys = "key R\n", .files = {{"RTDATA/00042-1.DAT", overcounted}}},
+       "6 reaction times counted but 5 listed: RTDATA\\00042-1.dat, line 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,11 +290,11 @@ TEST(ReviewFailures, HostileResultsNamesStopCleanlyAndWriteNothing) {
   };
   const Case cases[] = {
       {"..\\..\\..\\..\\..\\..\\ETC\\PASSWD.DAT", "File not found: ..\\..\\..\\..\\..\\..\\ETC\\PASSWD.DAT"},
-      {"..\\..\\..\\..\\..\\..\\ETC\\PASSWD", ""},
-      {"\\ETC\\PASSWD", ""},
+      {"..\\..\\..\\..\\..\\..\\ETC\\PASSWD", "File not found: ..\\..\\..\\..\\..\\..\\ETC\\PASSWD"},
+      {"\\ETC\\PASSWD", "File not found: \\ETC\\PASSWD"},
       {"C:\\..\\RTDATA\\00042-1", "Path not found: C:\\..\\RTDATA\\00042-1*.dat"},
       {std::string(300, '9') + ".DAT", "File name too long: " + std::string(300, '9') + ".DAT"},
-      {std::string(5000, '9'), ""},
+      {std::string(5000, '9'), "File not found: " + std::string(5000, '9')},
       // The terminal is not left to obey the name's control characters.
       {escape + ".DAT", "File not found: AB?[2J?.DAT"},
   };

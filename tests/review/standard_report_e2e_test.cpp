@@ -355,21 +355,28 @@ TEST(StandardReport, BestAndWorstNotesCountOnlyTheBlocksDone) {
 }
 
 
-// More than 8 tasks done: the verdict; an empty line after every third of
-// the first twelve rows only.
-TEST(StandardReport, ThirteenBlocksGetTheVerdictAndAGapAfterEveryThirdRow) {
+// Thirteen blocks, the last a memory task: simple runs of mean 275 ms,
+// choice runs of 425 ms with all five targets.
+std::string ThirteenBlocks() {
   std::string results = FixtureHead();
   for (int task : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 17, 11}) {
     results += review::testing::IsSimple(task)
-                   ? SimpleBlock(task, {250, 300}, "  50", " 275.00")
-                   : ChoiceBlock(task, {400, 450}, "  50", " 425.00", "  2", "  0", "  0.9000", 2);
+                   ? SimpleBlock(task, {250, 300, 275, 260, 290}, "  50", " 275.00")
+                   : ChoiceBlock(task, {400, 450, 425, 410, 440}, "  50", " 425.00", "  5", "  0", "   0.9000", 2);
   }
-  results += kClosingLine;
+  return results + kClosingLine;
+}
+const std::vector<int> kThirteenTasks = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 17, 11};
+
+// More than 8 tasks scored: the verdict; an empty line after every third of
+// the first twelve rows only.
+TEST(StandardReport, ThirteenBlocksGetTheVerdictAndAGapAfterEveryThirdRow) {
   for (bool paper : {false, true}) {
     SCOPED_TRACE(paper ? "on paper" : "on the screen");
     auto run = RunReviewReport({.keys = paper ? "key P\nkey P\nkey Esc\n" : "key Esc\n",
-                                .files = {{"RTDATA/00042-1.DAT", results}},
-                                .env = {{"VELKOR_PRINTER", "printed.prn"}}});
+                                .files = {{"RTDATA/00042-1.DAT", ThirteenBlocks()}},
+                                .env = {{"VELKOR_PRINTER", "printed.prn"}},
+                                .norms = review::testing::NormsForTasks(kThirteenTasks).Bytes()});
     ASSERT_EQ(run.status, 0) << run.err;
     if (!paper) {
       const Lines screen = ScreenAt(run, "key Esc");

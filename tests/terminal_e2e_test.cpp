@@ -1,0 +1,246 @@
+// The programs and scripts as a user meets them in a terminal: run in tmux
+// panes of a chosen size, typed into and read back from the pane. Covers the
+// notice about a terminal too small for the pictures, scripts/run-sample's
+// prompt loop and scripts/install.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/run_program.hpp"
+
+namespace velkor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A scratch folder of its own for each test, removed at the end.
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    char name[] = "/tmp/velkor-term-XXXXXX";
+    dir = mkdtemp(name);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// One command in a detached tmux session of its own server, `columns` x
+// `rows`. When the command ends, "[exit N]" stays on the pane.
+class Pane {
+ public:
+  Pane(int columns, int rows, const std::string& command) {
+    static int count = 0;
+    socket_ = "velkor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    std::string shell = command + "; echo \"[exit $?]\"; sleep 120";
+    std::system(("tmux -L " + socket_ + " -f /dev/null new-session -d -x " +
+                 std::to_string(columns) + " -y " + std::to_string(rows) + " " + Quote(shell))
+                    .c_str());
+  }
+  ~Pane() { std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str()); }
+
+  std::string Screen() const { return Capture("tmux -L " + socket_ + " capture-pane -p -J 2>/dev/null"); }
+  // Waits until the pane shows `text`; false after `seconds`.
+  bool WaitFor(const std::string& text, int seconds = 20) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Keys as tmux names them ("Enter", "q"); literal text with `literal`.
+  void Send(const std::string& keys, bool literal = false) const {
+    std::system(("tmux -L " + socket_ + " send-keys " + (literal ? "-l " : "") + Quote(keys)).c_str());
+  }
+  void Resize(int columns, int rows) const {
+    std::system(("tmux -L " + socket_ + " resize-window -x " + std::to_string(columns) + " -y " +
+                 std::to_string(rows))
+                    .c_str());
+  }
+
+ private:
+  std::string socket_;
+};
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs tmux";
+  }
+};
+
+const std::string kBin = VELKOR_BIN_DIR;
+const fs::path kSource = VELKOR_SOURCE_DIR;
+
+// The keys of the mini battery: the form left with no ID, the introduction,
+// two blanks to start each of its three tasks and one key after each, the
+// end screen.
+const char kMiniBatteryKeys[] =
+    "read key Enter\nread key Esc\nread key Space\n"
+    "read key Space\nread key Space\nread key Space\n"
+    "read key Space\nread key Space\nread key Space\n"
+    "read key Space\nread key Space\nread key Space\n"
+    "read key Esc\n";
+
+TEST_F(Terminal, ASmallTerminalIsSaidBeforeTheExaminationWithTheSizeToUse) {
+  struct Case {
+    const char* name;
+    int columns, rows;
+    const char* action;  // "" none, "resize", or the key pressed
+    bool notice, goes_on;
+  };
+  const Case cases[] = {
+      {"stop at the notice", 100, 30, "x", true, false},
+      {"continue at this size", 100, 30, "c", true, true},
+      {"made large enough while it shows", 100, 30, "resize", true, true},
+      {"every dot fits: no notice", 160, 50, "", false, true},
+      {"one row short", 160, 49, "Escape", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    fs::copy(kSource / "battery", scratch.dir, fs::copy_options::recursive);
+    Pane pane(c.columns, c.rows,
+              "cd " + Quote(scratch.dir.string()) + " && VELKOR_DISPLAY=terminal windir= " +
+                  Quote(kBin + "/examiner") + " /mini.rt");
+    const std::string notice = "NOTICE: this terminal is too small";
+    if (c.notice) {
+      EXPECT_TRUE(pane.WaitFor(notice)) << pane.Screen();
+    } else {
+      // The notice would come before the title and wait there.
+      EXPECT_TRUE(pane.WaitFor("ZANDRELL (Velkor)")) << pane.Screen();
+    }
+    if (c.notice) {
+      EXPECT_NE(pane.Screen().find("It has " + std::to_string(c.columns) + " columns and " +
+                                   std::to_string(c.rows) + " rows"),
+                std::string::npos)
+          << pane.Screen();
+      EXPECT_NE(pane.Screen().find("at least 160 columns by 50 rows"), std::string::npos);
+    }
+    if (std::string(c.action) == "resize") {
+      pane.Resize(170, 52);
+    } else if (*c.action) {
+      pane.Send(c.action);
+    }
+    if (c.goes_on) {
+      EXPECT_TRUE(pane.WaitFor("ZANDRELL (Velkor)")) << pane.Screen();
+    } else {
+      EXPECT_TRUE(pane.WaitFor("[exit 0]")) << pane.Screen();
+      EXPECT_NE(pane.Screen().find("stopped at the terminal-size notice"), std::string::npos);
+      for (const auto& entry : fs::directory_iterator(scratch.dir / "DATA"))
+        EXPECT_EQ(entry.path().filename(), ".keep") << "no results file may be made";
+    }
+  }
+}
+
+TEST_F(Terminal, RunSampleKeepsEarlierSessionsAndOffersItsPromptUntilQ) {
+  Scratch scratch;
+  const fs::path work = scratch.dir / "sample run";
+  fs::create_directories(work / "DATA");
+  const std::string earlier = "an earlier session's results\r\n";
+  std::ofstream(work / "DATA" / "00001-1.DAT", std::ios::binary) << earlier;
+  std::ofstream(work / "review.txt", std::ios::binary) << "an earlier report\r\n";
+  std::ofstream(scratch.dir / "keys.txt") << kMiniBatteryKeys;
+  // Every examination headless, answered by a simulated subject, ending
+  // at its hand-over.
+  std::string env = "VELKOR_BIN_DIR=" + Quote(kBin) + " VELKOR_SAMPLE_DIR=" +
+                    Quote(work.string()) +
+                    " VELKOR_DISPLAY=headless VELKOR_EXEC=none windir= "
+                    "VELKOR_NOW=2026-12-22T09:00:00 VELKOR_SUBJECT=rt=350,sd=40,seed=2 "
+                    "VELKOR_KEYS=" +
+                    Quote((scratch.dir / "keys.txt").string());
+  Pane pane(100, 30, env + " " + Quote((kSource / "scripts" / "run-sample").string()));
+  const std::string prompt = "Command to start (Enter for RT, q to quit):";
+  ASSERT_TRUE(pane.WaitFor(prompt)) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("2 result and report files of earlier sessions there are kept"),
+            std::string::npos)
+      << pane.Screen();
+
+  pane.Send("../examiner", true);  // only the battery's own commands
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitFor("../examiner is not a command of this battery")) << pane.Screen();
+  pane.Send("MINI", true);
+  pane.Send("Enter");
+  // The examination ran to its end and the prompt came back for the next.
+  for (int i = 0; i < 200 && !fs::exists(work / "DATA" / "DUMMY.DAT"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto prompts = [&] {
+    std::string screen = pane.Screen();
+    int n = 0;
+    for (size_t at = screen.find(prompt); at != std::string::npos; at = screen.find(prompt, at + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i < 100 && prompts() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(prompts(), 3) << pane.Screen();
+  pane.Send("q");
+  pane.Send("Enter");
+  EXPECT_TRUE(pane.WaitFor("[exit 0]")) << pane.Screen();
+
+  std::string results = Slurp(work / "DATA" / "DUMMY.DAT");
+  EXPECT_NE(results.find("TIME"), std::string::npos) << "the mini battery did not end";
+  EXPECT_EQ(Slurp(work / "DATA" / "00001-1.DAT"), earlier);
+  EXPECT_EQ(Slurp(work / "review.txt"), "an earlier report\r\n");
+  EXPECT_TRUE(fs::exists(work / "mini.rt"));
+}
+
+TEST(Install, ProgramsAndABatteryFolderWhereTheUserNamesThemAndItsCommandsWorkFromAnywhere) {
+  Scratch scratch;
+  const fs::path prefix = scratch.dir / "opt";
+  const fs::path battery = scratch.dir / "clinic battery";
+  fs::create_directories(battery / "DATA");
+  std::ofstream(battery / "DATA" / "00007-1.DAT", std::ios::binary) << "kept\r\n";
+  const std::string install = "VELKOR_BIN_DIR=" + Quote(kBin) + " " +
+                              Quote((kSource / "scripts" / "install").string()) + " ";
+  std::string said = Capture(install + Quote(prefix.string()) + " " + Quote(battery.string()) + " 2>&1");
+  EXPECT_NE(said.find("export PATH=\"" + prefix.string() + "/bin:" + battery.string() + ":$PATH\""),
+            std::string::npos)
+      << said;
+  for (const char* program : {"examiner", "review", "velkor"})
+    EXPECT_EQ(access((prefix / "bin" / program).c_str(), X_OK), 0) << program;
+  EXPECT_EQ(Slurp(battery / "DATA" / "00007-1.DAT"), "kept\r\n");
+  EXPECT_EQ(Capture(install + "2>&1 >/dev/null; echo $?"), "usage: scripts/install PREFIX [BATTERY_FOLDER]\n2\n");
+
+  // The launcher's command typed in another folder, with the PATH as said.
+  std::ofstream(scratch.dir / "keys.txt") << kMiniBatteryKeys;
+  std::string run = Capture(
+      "cd / && PATH=" + Quote(prefix.string() + "/bin:" + battery.string()) +
+      ":\"$PATH\" VELKOR_DISPLAY=headless VELKOR_EXEC=print windir= "
+      "VELKOR_SUBJECT=rt=350,sd=40,seed=2 VELKOR_KEYS=" +
+      Quote((scratch.dir / "keys.txt").string()) + " MINI </dev/null 2>&1; echo \"[exit $?]\"");
+  EXPECT_EQ(run, "next: review\n[exit 0]\n");
+  EXPECT_NE(Slurp(battery / "DATA" / "DUMMY.DAT").find("TIME"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velkor::testing
