@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // the session file, the daily state file and the rating file.
 const char kBattery[] =
     "DATA DRIVE=DATA\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"
-    "COMPL 01\r\nFIXED\r\n300 0 0\r\nx\r\ni1\r\ni2\r\ni3\r\ni4\r\ni5\r\ni6\r\npoor\r\naverage\r\n"
+    "COMPL 03\r\nFIXED\r\n300 0 0\r\nx\r\ni1\r\ni2\r\ni3\r\ni4\r\ni5\r\ni6\r\npoor\r\naverage\r\n"
     "good\r\n0 1000 1000\r\nBLOCKS=1\r\nDIGITS.RTN\r\n7 -5 2 -5 0\r\n";
 
 RunOptions Session() {
