@@ -19,5 +19,9 @@ std::string Cp437ToUtf8(std::string_view bytes);
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point);
 // UTF-8 text to CP437; characters the code page lacks become '?'.
 std::string Utf8ToCp437(std::string_view utf8);
+// The length (2-4) of the well-formed UTF-8 sequence of a character above
+// U+007F at `at`, with its code point; 0 when the bytes there are none
+// (ASCII, a stray or cut byte, an overlong form, a surrogate).
+size_t Utf8SequenceAt(std::string_view text, size_t at, char32_t& code_point);
 
 }  // namespace velkor

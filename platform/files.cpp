@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
+#include "common/compiler_faults.hpp"
 #include "common/errors.hpp"
 
 namespace velkor::files {
@@ -78,7 +78,9 @@ std::string HostPath(std::string_view old_path) {
     }
   }
   std::string path = prefix;
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
   if (path.empty() && !text.empty() && text.front() == '/') path = "/";
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
   // Walk the parts, finding each one in whatever case it exists in.
   std::stringstream parts(text);
   std::string part;
@@ -117,30 +119,130 @@ std::string NamePart(std::string_view old_path) {
 
 bool Exists(std::string_view old_path) { return PathExists(HostPath(old_path)); }
 
-std::optional<std::string> ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+size_t InputLimitBytes(InputKind kind) {
+  constexpr size_t kMegabyte = 1 << 20;
+  switch (kind) {
+    case InputKind::Text: return kMegabyte;
+    case InputKind::Picture: return kMegabyte;
+    case InputKind::Results: return 4 * kMegabyte;
+    case InputKind::Norms: return 4 * kMegabyte;
+    case InputKind::Image: return 16 * kMegabyte;
+  }
+  return kMegabyte;
 }
 
-std::optional<std::string> ReadBytes(std::string_view old_path) { return ReadHostFile(HostPath(old_path)); }
+namespace {
 
-std::string ReadBytesOrFail(std::string_view old_path) {
-  std::string host = HostPath(old_path);
-  std::ifstream in(host, std::ios::binary);
-  if (!in) {
-    int error = errno;
-    std::string dir = DirectoryPart(old_path);
-    if (!dir.empty() && !Exists(dir)) throw FatalError("Path not found", std::string(old_path));
-    throw FatalError(error == ENOENT || error == 0 ? "File not found" : ErrorName(error),
-                     std::string(old_path));
+const char* KindName(InputKind kind) {
+  switch (kind) {
+    case InputKind::Text: return "a text file";
+    case InputKind::Picture: return "a picture file";
+    case InputKind::Results: return "a results file";
+    case InputKind::Norms: return "a norms file";
+    case InputKind::Image: return "an image";
   }
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return "a file";
+}
+
+constexpr char kFolderNotFile[] = "Is a folder, not a file";
+constexpr char kNotRegular[] = "Not a regular file";
+constexpr char kTooLarge[] = "File too large";
+
+struct ReadOutcome {
+  std::optional<std::string> bytes;
+  int error = 0;        // the host's reason when it could not be opened
+  std::string problem;  // the error name
+};
+
+// What is not a regular file is refused before it is opened where possible:
+// opening some devices does things, and reading a FIFO waits for a writer.
+const char* OddFileProblem(mode_t mode) {
+  if (S_ISDIR(mode)) return kFolderNotFile;
+  if (!S_ISREG(mode)) return kNotRegular;
+  return nullptr;
+}
+
+ReadOutcome ReadRegularFile(const std::string& path, InputKind kind) {
+  ReadOutcome outcome;
+  const size_t limit = InputLimitBytes(kind);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (const char* problem = OddFileProblem(st.st_mode)) {
+      outcome.problem = problem;
+      return outcome;
+    }
+  }
+  // Not blocking, in case a FIFO took the file's place since the look.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    outcome.error = errno;
+    outcome.problem = ErrorName(outcome.error);
+    return outcome;
+  }
+  std::string bytes;
+  if (::fstat(fd, &st) != 0) {
+    outcome.error = errno;
+    outcome.problem = ErrorName(outcome.error);
+  } else if (const char* problem = OddFileProblem(st.st_mode)) {
+    outcome.problem = problem;
+  } else if (static_cast<uint64_t>(st.st_size) > limit) {
+    outcome.problem = kTooLarge;
+  } else {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[16384];
+    while (true) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        outcome.error = errno;
+        outcome.problem = ErrorName(outcome.error);
+        break;
+      }
+      if (n == 0) {
+        outcome.bytes = std::move(bytes);
+        break;
+      }
+      // A file that grows while it is read is held to the same limit.
+      if (bytes.size() + static_cast<size_t>(n) > limit) {
+        outcome.problem = kTooLarge;
+        break;
+      }
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return outcome;
+}
+
+std::string TooLargeSubject(std::string_view name, InputKind kind) {
+  return std::string(name) + " (over " + std::to_string(InputLimitBytes(kind) >> 20) +
+         " MB, the most for " + KindName(kind) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> ReadHostFile(const std::string& path, InputKind kind,
+                                        std::string* problem) {
+  ReadOutcome outcome = ReadRegularFile(path, kind);
+  if (!outcome.bytes && problem)
+    *problem = outcome.problem == kTooLarge ? std::string(kTooLarge) + ": " + TooLargeSubject(path, kind)
+                                            : outcome.problem + ": " + path;
+  return std::move(outcome.bytes);
+}
+
+std::optional<std::string> ReadBytes(std::string_view old_path, InputKind kind) {
+  return ReadHostFile(HostPath(old_path), kind);
+}
+
+std::string ReadBytesOrFail(std::string_view old_path, InputKind kind) {
+  ReadOutcome outcome = ReadRegularFile(HostPath(old_path), kind);
+  if (outcome.bytes) return std::move(*outcome.bytes);
+  if (outcome.problem == kTooLarge) throw FatalError(kTooLarge, TooLargeSubject(old_path, kind));
+  if (outcome.error == 0) throw FatalError(outcome.problem, std::string(old_path));
+  std::string dir = DirectoryPart(old_path);
+  if (!dir.empty() && !Exists(dir)) throw FatalError("Path not found", std::string(old_path));
+  throw FatalError(outcome.error == ENOENT ? "File not found" : ErrorName(outcome.error),
+                   std::string(old_path));
 }
 
 bool MatchPattern(std::string_view pattern, std::string_view name) {
@@ -202,17 +304,80 @@ SearchResult Search(std::string_view old_pattern) {
 
 // ---------------------------------------------------------------- OutputFile
 
+namespace {
+
+// The name of an error in making or replacing a file: a missing folder is
+// "Path not found", as the old machine said.
+std::string WriteErrorName(int error) {
+  return error == ENOENT || error == ENOTDIR ? "Path not found" : ErrorName(error);
+}
+
+// A file is only ever replaced or added to where its name holds a regular
+// file or nothing: never through a symbolic link (which could point
+// anywhere), never into a folder, FIFO or device.
+void RefuseOddTarget(const std::string& host, std::string_view old_path) {
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0) return;  // nothing there yet
+  if (S_ISLNK(st.st_mode)) throw FatalError("Symbolic link refused", std::string(old_path));
+  if (const char* problem = OddFileProblem(st.st_mode))
+    throw FatalError(problem, std::string(old_path));
+}
+
+// A new, empty file beside `host` under a name no other file has (made
+// with O_EXCL, so a link planted at some name is never followed).
+int CreateTemporaryBeside(const std::string& host, std::string& temporary,
+                          std::string_view old_path) {
+  temporary = host + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) throw FatalError(WriteErrorName(errno), std::string(old_path));
+  // mkostemp makes it private; the file it replaces was made as any other.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0644 & ~mask);
+  return fd;
+}
+
+// Puts the temporary file in the place of `host`; rename never follows a
+// link at the target, it replaces the name.
+void MoveIntoPlace(int fd, const std::string& temporary, const std::string& host,
+                   std::string_view old_path) {
+  if (::rename(temporary.c_str(), host.c_str()) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw FatalError(WriteErrorName(error), std::string(old_path));
+  }
+}
+
+}  // namespace
+
 std::optional<OutputFile> OutputFile::Open(std::string_view old_path, Mode mode) {
   std::string host = HostPath(old_path);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  if (mode == Mode::Replace) flags |= O_TRUNC;
-  if (mode == Mode::CreateNew) flags |= O_EXCL;
-  if (mode == Mode::Append) flags |= O_APPEND;
-  int fd = ::open(host.c_str(), flags, 0644);
-  if (fd < 0) {
-    int error = errno;
-    if (mode == Mode::CreateNew && error == EEXIST) return std::nullopt;
-    throw FatalError(error == ENOENT ? "Path not found" : ErrorName(error), std::string(old_path));
+  int fd = -1;
+  if (mode == Mode::Replace) {
+    RefuseOddTarget(host, old_path);
+    std::string temporary;
+    fd = CreateTemporaryBeside(host, temporary, old_path);
+    MoveIntoPlace(fd, temporary, host, old_path);
+  } else {
+    if (mode == Mode::Append) RefuseOddTarget(host, old_path);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    flags |= mode == Mode::CreateNew ? O_EXCL : O_APPEND;
+    fd = ::open(host.c_str(), flags, 0644);
+    if (fd < 0) {
+      int error = errno;
+      if (mode == Mode::CreateNew && error == EEXIST) return std::nullopt;
+      if (error == ELOOP) throw FatalError("Symbolic link refused", std::string(old_path));
+      throw FatalError(WriteErrorName(error), std::string(old_path));
+    }
+    // What took the name's place since the look is refused all the same.
+    struct stat st {};
+    const char* problem = ::fstat(fd, &st) != 0 ? kNotRegular : OddFileProblem(st.st_mode);
+    if (problem) {
+      ::close(fd);
+      throw FatalError(problem, std::string(old_path));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   std::FILE* file = ::fdopen(fd, mode == Mode::Append ? "ab" : "wb");
   if (!file) {
@@ -273,43 +438,47 @@ void OutputFile::Close() {
   if (std::fclose(file) != 0) throw FatalError(ErrorName(errno), name_);
 }
 
-void WriteFileAtomically(std::string_view old_path, std::string_view bytes) {
-  std::string host = HostPath(old_path);
-  std::string temp = host + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw FatalError(ErrorName(errno), std::string(old_path));
+namespace {
+
+void ReplaceWhole(const std::string& host, std::string_view old_path, std::string_view bytes) {
+  RefuseOddTarget(host, old_path);
+  std::string temp;
+  const int fd = CreateTemporaryBeside(host, temp, old_path);
+  auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw FatalError(ErrorName(error), std::string(old_path));
+  };
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      throw FatalError(ErrorName(error), std::string(old_path));
+      fail(errno);
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw FatalError(ErrorName(error), std::string(old_path));
-  }
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+  MoveIntoPlace(fd, temp, host, old_path);
   ::close(fd);
-  if (::rename(temp.c_str(), host.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    throw FatalError(ErrorName(error), std::string(old_path));
-  }
+}
+
+}  // namespace
+
+void WriteFileAtomically(std::string_view old_path, std::string_view bytes) {
+  ReplaceWhole(HostPath(old_path), old_path, bytes);
+}
+
+void WriteHostFileAtomically(const std::string& path, std::string_view bytes) {
+  ReplaceWhole(path, path, bytes);
 }
 
 // ---------------------------------------------------------------- RecordFile
 
-RecordFile RecordFile::Open(std::string_view old_path) {
+RecordFile RecordFile::Open(std::string_view old_path, InputKind kind) {
   RecordFile file;
   file.name_ = std::string(old_path);
-  file.bytes_ = ReadBytesOrFail(old_path);
+  file.bytes_ = ReadBytesOrFail(old_path, kind);
   return file;
 }
 

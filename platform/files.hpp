@@ -25,13 +25,33 @@ std::string NamePart(std::string_view old_path);
 
 bool Exists(std::string_view old_path);
 
+// What an input file holds, for the most bytes it may have: far above the
+// largest file of its kind a battery or a session makes, low enough that a
+// device or a runaway file named by mistake is refused instead of read until
+// memory runs out.
+enum class InputKind {
+  Text,     // rt.cnf, control, battery and other text files, the state file, key scripts: 1 MB
+  Picture,  // stimulus picture files: 1 MB
+  Results,  // results files: 4 MB
+  Norms,    // norms files: 4 MB
+  Image,    // PNG images: 16 MB
+};
+size_t InputLimitBytes(InputKind kind);
+
+// Input is read only from regular files: a folder, a FIFO or a device (which
+// could hang the reader or never end) is refused, as is a file larger than
+// its kind's limit. The error names ("Is a folder, not a file", "Not a
+// regular file", "File too large", or the host's reason) go to `problem`.
+//
 // A file of this machine whole, as bytes; nothing when it cannot be read.
-std::optional<std::string> ReadHostFile(const std::string& path);
+std::optional<std::string> ReadHostFile(const std::string& path, InputKind kind = InputKind::Text,
+                                        std::string* problem = nullptr);
 // The same for old path text.
-std::optional<std::string> ReadBytes(std::string_view old_path);
-// The same, but a missing file is the fatal error "File not found"
-// (or "Path not found" when its folder is missing).
-std::string ReadBytesOrFail(std::string_view old_path);
+std::optional<std::string> ReadBytes(std::string_view old_path, InputKind kind = InputKind::Text);
+// The same, but a file that cannot be read is a fatal error naming it:
+// "File not found" (or "Path not found" when its folder is missing), or one
+// of the reasons above.
+std::string ReadBytesOrFail(std::string_view old_path, InputKind kind = InputKind::Text);
 
 // Dos-style wildcard match without regard to case: "*" any run, "?" one
 // character; "*.*" matches every name.
@@ -55,8 +75,15 @@ SearchResult Search(std::string_view old_pattern);
 // A file written as the programs write: opened once, written in CR LF lines,
 // flushed to disk block by block. Write errors are fatal: "Disk full" when
 // the disk is full, otherwise the host's reason; the file is closed first.
+//
+// No mode writes through a symbolic link or into anything but a regular
+// file: a link in the file's place is "Symbolic link refused", a folder,
+// FIFO or device "Not a regular file", and nothing is written.
 class OutputFile {
  public:
+  // Replace: a new file under a unique temporary name beside the old one,
+  // put in its place at once (the old file is gone from then on, as when it
+  // was truncated, and a link at a temporary name is never followed).
   enum class Mode { Replace, CreateNew, Append };
   // CreateNew fails (returns nothing) when the file exists already; other
   // failures to open are fatal ("Path not found", "Permission denied", ...).
@@ -84,8 +111,11 @@ class OutputFile {
 };
 
 // Replaces a whole file so that a reader (or a crash) sees the old file or
-// the new one, never a part: written to a temporary name, synced, renamed.
+// the new one, never a part: written to a unique temporary name in the same
+// folder, synced, renamed. Refused as OutputFile refuses.
 void WriteFileAtomically(std::string_view old_path, std::string_view bytes);
+// The same for a path of this machine (the authors' tools).
+void WriteHostFileAtomically(const std::string& path, std::string_view bytes);
 
 // A random-access file of fixed 12-byte records, opened read-only (it is
 // never created).
@@ -93,7 +123,7 @@ class RecordFile {
  public:
   using Record = std::array<uint8_t, 12>;
   // A missing file is the fatal error "File not found".
-  static RecordFile Open(std::string_view old_path);
+  static RecordFile Open(std::string_view old_path, InputKind kind = InputKind::Norms);
   int64_t RecordCount() const { return static_cast<int64_t>(bytes_.size() / 12); }
   // Records are numbered from 1; one past the end is "Input past end of file".
   Record Read(int64_t record_number) const;

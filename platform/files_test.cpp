@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "common/errors.hpp"
+#include "tests/support/small_disk.hpp"
 
 namespace velkor::files {
 namespace {
@@ -137,8 +139,9 @@ TEST_F(FilesTest, OutputFilesWriteCrLfLinesAndNeverReplaceWhenAskedNotTo) {
 }
 
 TEST_F(FilesTest, AFullDiskIsTheDiskFullError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP();
-  auto out = OutputFile::Open("/dev/full", OutputFile::Mode::Replace);
+  testing::SmallDisk disk(dir_ / "small", 64);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  auto out = OutputFile::Open("small\\A.DAT", OutputFile::Mode::Replace);
   ASSERT_TRUE(out);
   try {
     out->WriteLine(std::string(100000, 'x'));
@@ -154,8 +157,137 @@ TEST_F(FilesTest, AtomicWritesReplaceWholeFilesAndLeaveNoTemporary) {
   Make("STATE.TXT", "old");
   WriteFileAtomically("state.txt", "new contents");
   EXPECT_EQ(*ReadBytes("STATE.TXT"), "new contents");
-  EXPECT_FALSE(fs::exists("STATE.TXT.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
   EXPECT_THROW(WriteFileAtomically("nowhere\\x", "y"), FatalError);
+}
+
+// Input is only ever read from a regular file of a sane size: a folder, a
+// FIFO without a writer (which would hang the reader), a device that never
+// ends, or a file past its kind's limit gets a message naming it.
+TEST_F(FilesTest, InputThatIsNoRegularFileOrTooLargeIsRefusedByName) {
+  fs::create_directory("FOLDER.RTN");
+  ASSERT_EQ(mkfifo("pipe.dat", 0644), 0);
+  auto sized = [](const char* name, size_t bytes) {
+    Make(name, "");
+    fs::resize_file(name, bytes);
+  };
+  sized("BIG.TXT", InputLimitBytes(InputKind::Text) + 1);
+  sized("LIMIT.TXT", InputLimitBytes(InputKind::Text));
+  sized("BIG.DAT", InputLimitBytes(InputKind::Results) + 1);
+  struct Case {
+    const char* name;
+    InputKind kind;
+    const char* error;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"folder.rtn", InputKind::Picture, "Is a folder, not a file"},
+      {"PIPE.DAT", InputKind::Results, "Not a regular file"},
+      {"/dev/zero", InputKind::Norms, "Not a regular file"},
+      {"/dev/null", InputKind::Text, "Not a regular file"},
+      {"big.txt", InputKind::Text, "File too large"},
+      {"big.txt", InputKind::Picture, "File too large"},
+      {"big.txt", InputKind::Results, nullptr},  // a results file may be larger
+      {"big.dat", InputKind::Results, "File too large"},
+      {"limit.txt", InputKind::Text, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadBytes(c.name, c.kind).has_value(), c.error == nullptr);
+    std::string problem;
+    EXPECT_EQ(ReadHostFile(HostPath(c.name), c.kind, &problem).has_value(), c.error == nullptr);
+    if (!c.error) continue;
+    EXPECT_EQ(problem.rfind(c.error, 0), 0u) << problem;
+    try {
+      ReadBytesOrFail(c.name, c.kind);
+      ADD_FAILURE() << "read";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.Error(), c.error);
+      EXPECT_EQ(e.Subject().rfind(c.name, 0), 0u) << e.Subject();
+    }
+  }
+  EXPECT_THROW(RecordFile::Open("folder.rtn"), FatalError);
+  // A link to a regular file is read as that file.
+  fs::create_symlink("LIMIT.TXT", "link.txt");
+  EXPECT_EQ(ReadBytes("link.txt")->size(), InputLimitBytes(InputKind::Text));
+}
+
+// No writer follows a symbolic link or writes into a FIFO, a device or a
+// folder in the file's place: it names the file and leaves the other end
+// alone. A link at the temporary name the writers once used is never
+// followed either.
+TEST_F(FilesTest, WritersRefuseLinksAndOddFilesInTheirPlace) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  Make("outside/victim", "keep");
+  fs::create_directory("in");
+  fs::create_symlink(outside / "victim", "in/LINK.DAT");
+  fs::create_symlink(outside / "victim", "in/STATE.TXT.tmp");
+  fs::create_symlink(outside / "nothing", "in/DANGLING.DAT");
+  ASSERT_EQ(mkfifo("in/PIPE.DAT", 0644), 0);
+  fs::create_directory("in/FOLDER.DAT");
+  using Mode = OutputFile::Mode;
+  auto replace = [](const char* name) { OutputFile::Open(name, Mode::Replace)->WriteLine("x"); };
+  auto append = [](const char* name) { OutputFile::Open(name, Mode::Append)->WriteLine("x"); };
+  auto atomic = [](const char* name) { WriteFileAtomically(name, "x"); };
+  struct Case {
+    const char* name;
+    std::function<void(const char*)> write;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"in\\link.dat", replace, "Symbolic link refused"},
+      {"in\\link.dat", append, "Symbolic link refused"},
+      {"in\\link.dat", atomic, "Symbolic link refused"},
+      {"in\\dangling.dat", replace, "Symbolic link refused"},
+      {"in\\dangling.dat", append, "Symbolic link refused"},
+      {"in\\dangling.dat", atomic, "Symbolic link refused"},
+      {"in\\pipe.dat", replace, "Not a regular file"},
+      {"in\\pipe.dat", append, "Not a regular file"},
+      {"in\\pipe.dat", atomic, "Not a regular file"},
+      {"in\\folder.dat", replace, "Is a folder, not a file"},
+      {"in\\folder.dat", append, "Is a folder, not a file"},
+      {"in\\folder.dat", atomic, "Is a folder, not a file"},
+      {"/dev/null", replace, "Not a regular file"},
+      {"/dev/null", atomic, "Not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.write(c.name);
+      ADD_FAILURE() << "written";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.Error(), c.error);
+      EXPECT_EQ(e.Subject(), c.name);
+    }
+  }
+  // Made new only where nothing is: a link, even one to nowhere, is there.
+  EXPECT_FALSE(OutputFile::Open("in\\link.dat", Mode::CreateNew));
+  EXPECT_FALSE(OutputFile::Open("in\\dangling.dat", Mode::CreateNew));
+  WriteFileAtomically("in\\STATE.TXT", "new");
+  OutputFile::Open("in\\STATE.TXT.tmp.DAT", Mode::Replace)->Close();
+  EXPECT_EQ(*ReadBytes("in\\STATE.TXT"), "new");
+  EXPECT_EQ(*ReadBytes("outside/victim"), "keep");
+  EXPECT_FALSE(fs::exists(outside / "nothing"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_symlink("in/LINK.DAT"));
+}
+
+TEST_F(FilesTest, AReplacedFileIsNewFromTheStartAndKeepsNoTemporary) {
+  Make("DUMMY.DAT", "an older session that was much longer");
+  auto out = OutputFile::Open("dummy.dat", OutputFile::Mode::Replace);
+  EXPECT_EQ(*ReadBytes("DUMMY.DAT"), "");  // in its place before the first block
+  out->WriteLine("head");
+  out->Sync();
+  EXPECT_EQ(*ReadBytes("DUMMY.DAT"), "head\r\n");
+  out->Close();
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  // Readable by others as any file the programs make, not private as a
+  // temporary file is made.
+  const mode_t mask = umask(022);
+  WriteFileAtomically("REVIEW.TXT", "x");
+  umask(mask);
+  EXPECT_EQ(fs::status("DUMMY.DAT").permissions() & fs::perms::all, static_cast<fs::perms>(0644 & ~mask));
+  EXPECT_EQ(fs::status("REVIEW.TXT").permissions() & fs::perms::all, static_cast<fs::perms>(0644));
 }
 
 TEST_F(FilesTest, RecordFilesReadTwelveByteRecordsFromOne) {

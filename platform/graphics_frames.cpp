@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/png_image.hpp"
 
 namespace velkor {
@@ -56,22 +58,17 @@ void FrameRecorder::Write() {
   char name[32];
   std::snprintf(name, sizeof name, "frame-%04d.png", next_number_);
   std::string path = folder_ + "/" + name;
-  std::string temp = folder_ + "/." + name + ".tmp";
   std::string png = EncodeSurfacePng(surface_);
   std::string problem;
   if (png.empty()) {
     problem = "the picture could not be encoded";
-  } else if (std::FILE* file = std::fopen(temp.c_str(), "wb")) {
-    // Written under a temporary name and renamed, so that a reader never
-    // finds half a frame.
-    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-      problem = std::strerror(errno);
-      std::remove(temp.c_str());
-    }
   } else {
-    problem = std::strerror(errno);
+    // Written whole or not at all, so that a reader never finds half a frame.
+    try {
+      files::WriteHostFileAtomically(path, png);
+    } catch (const FatalError& error) {
+      problem = error.Error();
+    }
   }
   if (!problem.empty()) {
     std::fprintf(stderr, "VELKOR_FRAMES: cannot write %s: %s; no more frames are written\n",

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/compiler_faults.hpp"
+
 namespace velkor {
 namespace {
 
@@ -42,7 +44,9 @@ const std::vector<std::pair<std::string, std::string>>& Table() {
         {"Insert", keys::kIns},        {"Delete", keys::kDel},
         {"PageUp", keys::kPgUp},       {"PageDown", keys::kPgDn},
     };
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
     for (int n = 1; n <= 12; ++n) t.emplace_back("F" + std::to_string(n), keys::F(n));
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
     for (int n = 1; n <= 10; ++n) {
       t.emplace_back("Shift-F" + std::to_string(n), ExtendedKey(83 + n));
       t.emplace_back("Ctrl-F" + std::to_string(n), ExtendedKey(93 + n));

@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <optional>
 
+#include "platform/cp437.hpp"
 #include "platform/key_names.hpp"
 
 namespace velkor {
@@ -18,6 +21,37 @@ std::string_view TrimRight(std::string_view s) {
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   return s;
+}
+
+// A key for one character of the script's UTF-8 text at `at`, as the
+// terminal gives it: ASCII as it stands, any other character as its CP437
+// byte. `length` gets the character's length; a problem is set when the
+// bytes are no UTF-8 character or the code page lacks the character.
+std::optional<ScriptKey> CharacterKey(std::string_view text, size_t at, size_t& length,
+                                      std::string& problem) {
+  const auto first = static_cast<unsigned char>(text[at]);
+  if (first < 0x80) {
+    length = 1;
+    std::string key(1, static_cast<char>(first));
+    return ScriptKey{key, KeyName(key)};
+  }
+  char32_t code_point = 0;
+  length = Utf8SequenceAt(text, at, code_point);
+  if (length == 0) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", first);
+    problem = std::string("the byte ") + byte + " is not UTF-8 text";
+    return std::nullopt;
+  }
+  const std::string character(text.substr(at, length));
+  const std::optional<uint8_t> cp437 = UnicodeToCp437(code_point);
+  if (!cp437) {
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
+    problem = "'" + character + "' (" + number + ") is no key: code page 437 has no such character";
+    return std::nullopt;
+  }
+  return ScriptKey{std::string(1, static_cast<char>(*cp437)), character};
 }
 
 // Cuts a comment: "#" at the start or after a blank.
@@ -59,8 +93,13 @@ std::variant<std::vector<ScriptKey>, KeyScriptError> ParseKeyScript(std::string_
     if (word == "text") {
       std::string_view chars = TrimRight(CutComment(rest));
       if (chars.empty()) return fail("text needs the characters to type");
-      for (char c : chars) {
-        keys.push_back({std::string(1, c), KeyName(std::string(1, c)), pending_wait, read_only});
+      for (size_t at = 0, length = 0; at < chars.size(); at += length) {
+        std::string problem;
+        std::optional<ScriptKey> key = CharacterKey(chars, at, length, problem);
+        if (!key) return fail(problem);
+        key->wait_ms = pending_wait;
+        key->read_only = read_only;
+        keys.push_back(*key);
         pending_wait = 0;
       }
     } else if (word == "key") {
@@ -71,6 +110,20 @@ std::variant<std::vector<ScriptKey>, KeyScriptError> ParseKeyScript(std::string_
           TrimLeft(rest.substr(arg_end)).front() != '#')
         return fail("one key name per key line");
       if (name.empty()) return fail("key needs a key name");
+      if (static_cast<unsigned char>(name.front()) >= 0x80) {
+        // One character other than ASCII, typed as the terminal would.
+        size_t length = 0;
+        std::string problem;
+        std::optional<ScriptKey> key = CharacterKey(name, 0, length, problem);
+        if (!key) return fail(problem);
+        if (length == name.size()) {
+          key->wait_ms = pending_wait;
+          key->read_only = read_only;
+          keys.push_back(*key);
+          pending_wait = 0;
+          continue;
+        }
+      }
       auto key = KeyFromName(name);
       if (!key) return fail("unknown key name '" + std::string(name) + "'");
       keys.push_back({*key, KeyName(*key), pending_wait, read_only});

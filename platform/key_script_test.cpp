@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp437.hpp"
 #include "platform/key_names.hpp"
 
 namespace velkor {
@@ -66,6 +67,12 @@ TEST(KeyScript, NamesTheLineOfABadItem) {
       {"text\n", 1, "text"},
       {"key Enter Esc\n", 1, "key Enter Esc"},
       {"read wait 5\n", 1, "read wait 5"},
+      // UTF-8 characters that code page 437 lacks, and bytes that are no UTF-8.
+      {"text ok\ntext \xe2\x82\xac" "5\n", 2, "text \xe2\x82\xac" "5"},   // the euro sign
+      {"key \xc5\x81\n", 1, "key \xc5\x81"},                           // L with stroke
+      {"text caf\xe9\n", 1, "text caf\xe9"},                             // Latin-1, not UTF-8
+      {"text \xc3\n", 1, "text \xc3"},                                   // a cut character
+      {"key \xc3\xa9\xc3\xa9\n", 1, "key \xc3\xa9\xc3\xa9"},             // two characters
   };
   for (const auto& c : cases) {
     auto parsed = ParseKeyScript(c.text);
@@ -75,6 +82,20 @@ TEST(KeyScript, NamesTheLineOfABadItem) {
     EXPECT_EQ(error->line, c.shown) << c.text;
     EXPECT_FALSE(error->problem.empty());
   }
+}
+
+// Each UTF-8 character is one key, the CP437 byte the terminal would give.
+TEST(KeyScript, TextIsUtf8AndEachCharacterIsOneCp437Key) {
+  auto keys = Parse("text \xc3\xa9t\xc3\xa9\nkey \xc3\xa9\nkey \xc3\xbc\nread key \xe2\x94\x80\n"
+                    "text \xc3\x89\xc2\xbd\n");
+  const std::vector<std::string> expected = {"\x82", "t", "\x82", "\x82", "\x81", "\xc4", "\x90", "\xab"};
+  ASSERT_EQ(keys.size(), expected.size());
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].key, expected[i]) << i;
+  EXPECT_EQ(keys[0].name, "\xc3\xa9");  // the transcript names the character as written
+  EXPECT_TRUE(keys[5].read_only);
+  // The same bytes a terminal sends for these characters give the same keys.
+  EXPECT_EQ(Utf8ToCp437("\xc3\xa9t\xc3\xa9\xc3\xa9\xc3\xbc\xe2\x94\x80\xc3\x89\xc2\xbd"),
+            "\x82t\x82\x82\x81\xc4\x90\xab");
 }
 
 TEST(KeyNames, GiveTheOldKeyStrings) {

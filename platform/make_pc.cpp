@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "platform/pc.hpp"
 #include "platform/pc_base.hpp"
 #include "platform/terminal/terminal_pc.hpp"
+#include "platform/terminal_text.hpp"
 #include "platform/window/window_open.hpp"
 
 namespace velkor {
@@ -21,7 +23,15 @@ std::string Env(const char* name) {
 }
 
 [[noreturn]] void BadSetting(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  // The message may quote a key script's line: each line is shown safe.
+  std::string shown;
+  for (size_t start = 0; start <= message.size();) {
+    const size_t end = std::min(message.find('\n', start), message.size());
+    if (start > 0) shown += '\n';
+    shown += ForTerminal(std::string_view(message).substr(start, end - start));
+    start = end + 1;
+  }
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), shown.c_str());
   std::exit(2);
 }
 
@@ -100,8 +110,10 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
     std::vector<ScriptKey> script;
     std::string keys_path = Env("VELKOR_KEYS");
     if (!keys_path.empty()) {
-      const std::optional<std::string> text = files::ReadHostFile(keys_path);
-      if (!text) BadSetting(program, "cannot read the key script " + keys_path);
+      std::string problem;
+      const std::optional<std::string> text =
+          files::ReadHostFile(keys_path, files::InputKind::Text, &problem);
+      if (!text) BadSetting(program, "cannot read the key script: " + problem);
       auto parsed = ParseKeyScript(*text);
       if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
         BadSetting(program, "key script " + keys_path + " line " +
@@ -128,7 +140,7 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
   try {
     terminal = std::make_unique<TerminalPc>(std::move(settings));
   } catch (const FatalError& error) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), ForTerminal(error.what()).c_str());
     std::exit(1);
   }
   if (program == "examiner" && !terminal->NoticeSmallStimuli())

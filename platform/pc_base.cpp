@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/terminal_text.hpp"
+
 namespace velkor {
 
 void PosixHost::BeginCriticalSection() {
@@ -72,10 +74,7 @@ void PcBase::Exit(int status, const std::string& message) {
   if (!message.empty()) {
     // Messages may quote names typed or read from files: their control
     // characters must not drive the host's terminal.
-    std::string shown = message;
-    for (char& c : shown)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fprintf(stderr, "%s\n", ForTerminal(message).c_str());
   }
   std::exit(status);
 }
@@ -121,7 +120,7 @@ std::string PcBase::HandOver(const std::string& program, const std::vector<std::
     if (exec_ == ExecMode::Print) {
       std::string line = "next: " + program;
       for (const auto& arg : args) line += " " + arg;
-      std::printf("%s\n", line.c_str());
+      std::printf("%s\n", ForTerminal(line).c_str());
     }
     std::fflush(stdout);
     std::exit(0);
@@ -139,7 +138,7 @@ std::string PcBase::HandOver(const std::string& program, const std::vector<std::
   for (auto& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
   ::execv(path.c_str(), argv.data());
-  std::fprintf(stderr, "%s: cannot start %s: %s\n", program_.c_str(), path.c_str(),
+  std::fprintf(stderr, "%s: cannot start %s: %s\n", program_.c_str(), ForTerminal(path).c_str(),
                std::strerror(errno));
   std::exit(1);
 }

@@ -44,6 +44,13 @@ std::optional<RgbImage> DecodePng(std::string_view bytes) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  // The header alone sets the size: a few bytes may claim an image of
+  // gigabytes. Ours (frames, graphs, battery pictures) are far smaller.
+  constexpr uint64_t kMostPixels = 1 << 24;
+  if (static_cast<uint64_t>(image.width) * image.height > kMostPixels) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
   image.format = PNG_FORMAT_RGB;
   std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
@@ -60,7 +67,7 @@ std::optional<RgbImage> DecodePng(std::string_view bytes) {
 }
 
 std::optional<RgbImage> ReadPngFile(const std::string& path) {
-  const std::optional<std::string> bytes = files::ReadHostFile(path);
+  const std::optional<std::string> bytes = files::ReadHostFile(path, files::InputKind::Image);
   if (!bytes) return std::nullopt;
   return DecodePng(*bytes);
 }

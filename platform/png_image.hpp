@@ -22,7 +22,8 @@ struct RgbImage {
   Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// Any PNG, as 8-bit RGB; nothing when the bytes are not a readable PNG.
+// Any PNG of up to 16 million pixels, as 8-bit RGB; nothing when the bytes
+// are not a readable PNG or claim a larger image.
 std::optional<RgbImage> DecodePng(std::string_view bytes);
 std::optional<RgbImage> ReadPngFile(const std::string& path);
 

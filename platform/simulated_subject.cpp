@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/compiler_faults.hpp"
+
 namespace velkor {
 
 std::optional<SubjectSettings> ParseSubjectSettings(std::string_view text, std::string& problem) {
@@ -14,7 +16,9 @@ std::optional<SubjectSettings> ParseSubjectSettings(std::string_view text, std::
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     size_t eq = part.find('=');
     if (eq == std::string_view::npos) {
+      VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
       problem = "'" + std::string(part) + "' is not name=value";
+      VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
       return std::nullopt;
     }
     std::string name(part.substr(0, eq));
@@ -33,7 +37,7 @@ std::optional<SubjectSettings> ParseSubjectSettings(std::string_view text, std::
       s.hit = number;
     } else if (name == "fa" && number >= 0 && number <= 1) {
       s.false_alarm = number;
-    } else if (name == "seed" && number >= 0) {
+    } else if (name == "seed" && number >= 0 && number < 0x1p64 && number == std::floor(number)) {
       s.seed = static_cast<uint64_t>(number);
     } else {
       problem = "unknown or out of range: " + std::string(part) +

@@ -14,7 +14,8 @@ TEST(SimulatedSubject, ReadsItsSettings) {
   EXPECT_DOUBLE_EQ(s->hit, 0.8);
   EXPECT_DOUBLE_EQ(s->false_alarm, 0.25);
   EXPECT_EQ(s->seed, 9u);
-  for (const char* bad : {"rt", "rt=fast", "hit=1.5", "fa=-0.1", "speed=3", "rt=400,,"}) {
+  for (const char* bad : {"rt", "rt=fast", "hit=1.5", "fa=-0.1", "speed=3", "rt=400,,",
+                          "seed=7.7e32", "seed=1.5", "seed=-1"}) {
     EXPECT_FALSE(ParseSubjectSettings(bad, problem)) << bad;
     EXPECT_FALSE(problem.empty()) << bad;
   }

@@ -3,6 +3,7 @@
 //   checkbattery [DIR]
 #include <iostream>
 
+#include "platform/terminal_text.hpp"
 #include "tools/battery_check.hpp"
 
 int main(int argc, char** argv) {
@@ -12,8 +13,9 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argc == 2 ? argv[1] : ".";
   const velkor::tools::BatteryCheck check = velkor::tools::CheckBattery(dir);
-  for (const std::string& problem : check.problems) std::cout << problem << "\n";
-  std::cout << dir << ": " << check.control_files.size() << " control files checked, "
+  // Problems quote the battery's files: their control characters stay off the terminal.
+  for (const std::string& problem : check.problems) std::cout << velkor::ForTerminal(problem) << "\n";
+  std::cout << velkor::ForTerminal(dir) << ": " << check.control_files.size() << " control files checked, "
             << check.problems.size() << " problems\n";
   return check.problems.empty() ? 0 : 1;
 }

@@ -4,35 +4,38 @@
 //   mkpicture --show PICTUREFILE    draw every picture ('.' 0, 1, 2, '#' 3)
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <utility>
 
+#include "common/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/terminal_text.hpp"
 #include "tools/picture_maker.hpp"
 
 namespace {
 
-bool ReadAll(const std::string& path, std::string& text) {
-  std::optional<std::string> bytes = velkor::files::ReadHostFile(path);
-  if (!bytes) return false;
+bool ReadAll(const std::string& path, std::string& text, velkor::files::InputKind kind) {
+  std::string problem;
+  std::optional<std::string> bytes = velkor::files::ReadHostFile(path, kind, &problem);
+  if (!bytes) {
+    std::cerr << "mkpicture: cannot read " << velkor::ForTerminal(problem) << "\n";
+    return false;
+  }
   text = std::move(*bytes);
   return true;
 }
 
-// Written beside the target and renamed over it, so a failed run never
-// leaves half a picture file in the battery.
+// Written whole or not at all, so a failed run never leaves half a picture
+// file in the battery.
 bool WriteAll(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
-      std::remove(temporary.c_str());
-      return false;
-    }
+  try {
+    velkor::files::WriteHostFileAtomically(path, text);
+    return true;
+  } catch (const velkor::FatalError& e) {
+    std::cerr << "mkpicture: cannot write " << velkor::ForTerminal(e.what()) << "\n";
+    return false;
   }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -41,10 +44,7 @@ int main(int argc, char** argv) {
   using namespace velkor::tools;
   if (argc == 3 && std::string(argv[1]) == "--show") {
     std::string text;
-    if (!ReadAll(argv[2], text)) {
-      std::cerr << "mkpicture: cannot read " << argv[2] << "\n";
-      return 1;
-    }
+    if (!ReadAll(argv[2], text, velkor::files::InputKind::Picture)) return 1;
     try {
       const PictureFileContents file = ReadPictureFile(text, argv[2]);
       std::cout << argv[2] << ": " << file.width << "x" << file.height << " pixels, "
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       for (size_t k = 0; k < file.pictures.size(); ++k)
         std::cout << "picture " << k + 1 << "\n" << PixelsAsText(file.pictures[k]);
     } catch (const PictureError& e) {
-      std::cerr << "mkpicture: " << e.what() << "\n";
+      std::cerr << "mkpicture: " << velkor::ForTerminal(e.what()) << "\n";
       return 1;
     }
     return 0;
@@ -62,19 +62,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string description;
-  if (!ReadAll(argv[1], description)) {
-    std::cerr << "mkpicture: cannot read " << argv[1] << "\n";
-    return 1;
-  }
+  if (!ReadAll(argv[1], description, velkor::files::InputKind::Text)) return 1;
   try {
     const std::string base = std::filesystem::path(argv[1]).parent_path().string();
     const std::string file = FormatPictureFile(ParseDescription(description, base));
-    if (!WriteAll(argv[2], file)) {
-      std::cerr << "mkpicture: cannot write " << argv[2] << "\n";
-      return 1;
-    }
+    if (!WriteAll(argv[2], file)) return 1;
   } catch (const PictureError& e) {
-    std::cerr << "mkpicture: " << argv[1] << ": " << e.what() << "\n";
+    std::cerr << "mkpicture: " << velkor::ForTerminal(std::string(argv[1]) + ": " + e.what()) << "\n";
     return 1;
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "tools/norms_maker.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -45,7 +46,8 @@ double Number(const std::string& text, int line) {
 
 int Whole(const std::string& text, int low, int high, const char* what, int line) {
   const double value = Number(text, line);
-  if (value != static_cast<int>(value) || value < low || value > high)
+  // The range first: a value beyond int has no int to compare with.
+  if (!(value >= low && value <= high) || value != std::floor(value))
     Fail(line, std::string(what) + " must be a whole number of " + std::to_string(low) + "-" +
                    std::to_string(high) + " (it is " + text + ")");
   return static_cast<int>(value);

@@ -70,6 +70,9 @@ TEST(NormsMaker, FaultsOfTheCsvNameTheirLine) {
   } cases[] = {
       {head + "norm,1,6,0,0,10,1,1\n", "line 3: the measure must be a whole number of 1-5 (it is 6)"},
       {head + "norm,31,1,0,0,10,1,1\n", "line 3: the task must be a whole number of 1-30 (it is 31)"},
+      {head + "norm,3,22222222222222222222221,0,0,45,320,100\n",
+       "line 3: the measure must be a whole number of 1-5 (it is 22222222222222222222221)"},
+      {head + "norm,nan,1,0,0,10,1,1\n", "line 3: the task must be a whole number of 1-30 (it is nan)"},
       {head + "norm,1,1,4,0,10,1,1\n", "line 3: the age band must be a whole number of 0-3 (it is 4)"},
       {head + "norm,1,1,0,1.5,10,1,1\n",
        "line 3: the education band must be a whole number of 0-3 (it is 1.5)"},

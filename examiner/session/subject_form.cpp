@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "common/compiler_faults.hpp"
 #include "examiner/startup/configuration.hpp"
 #include "examiner/session/screens.hpp"
 #include "examiner/session/session_end.hpp"
@@ -195,8 +196,10 @@ void RefuseName(ExaminerState& state, std::string_view field, std::string_view t
   if (bad == text.end()) {
     why = std::string(field) + " is needed";
   } else {
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
     why = std::string(field) + " may hold letters, digits and _ only, not " +
           (*bad == ' ' ? std::string("a blank") : "\"" + std::string(1, *bad) + "\"");
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
   }
   Put(state, kMessageRow, kMessageColumn, why, 15);
 }

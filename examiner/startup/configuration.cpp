@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/compiler_faults.hpp"
 #include "common/errors.hpp"
 #include "common/picture.hpp"
 #include "common/plain_number.hpp"
@@ -186,7 +187,9 @@ void ParseSwitches(ExaminerState& state) {
       flags.FeedbackOn = true;
     } else if (StartsWith(item, "SITE ")) {
       const double value = std::nearbyint(NumberFromText(std::string_view(item).substr(4)));
+      VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
       state.Config.SiteNumber = CheckedSiteNumber(value, "/" + std::string(TrimBlanks(item)));
+      VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
     } else if (StartsWith(item, "NOVGA ")) {
       state.VgaPresent = false;
     } else if (StartsWith(item, "NWW ")) {

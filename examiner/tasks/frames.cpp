@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/compiler_faults.hpp"
+
 namespace velkor::examiner {
 namespace {
 
@@ -55,7 +57,9 @@ void DrawPlainTextFrame(ExaminerState& state) {
   std::string bar;
   for (int i = 0; i < inner; ++i) bar += kHorizontal;
   Put(text, t.top, t.left, "\xDA" + bar + "\xBF");
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
   const std::string middle = kVertical + std::string(inner, ' ') + kVertical;
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
   for (int row = t.top + 1; row <= t.bottom - 1; ++row) Put(text, row, t.left, middle);
   Put(text, t.bottom, t.left, "\xC0" + bar + "\xD9");
   text.Locate(1, 1);

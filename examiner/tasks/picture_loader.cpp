@@ -27,7 +27,8 @@ void TakeHeader(StimulusBank& bank, const PictureFile& file, const std::string& 
 
 void ReadPrimaryFile(ExaminerState& state, const std::string& file_name) {
   const PictureFile file =
-      ParsePictureFile(files::ReadBytesOrFail(file_name), file_name, PictureUse::Primary);
+      ParsePictureFile(files::ReadBytesOrFail(file_name, files::InputKind::Picture), file_name,
+                       PictureUse::Primary);
   StimulusBank& bank = state.Stimuli;
   TakeHeader(bank, file, file_name);
   state.Engine.SizeClass = SizeClassOf(file.Width);
@@ -66,7 +67,8 @@ void ReloadPrimaryPictures(ExaminerState& state, const std::string& file_name) {
 void LoadInterferencePictures(ExaminerState& state, const std::string& file_name) {
   if (file_name == kKeepPictures) return;
   const PictureFile file =
-      ParsePictureFile(files::ReadBytesOrFail(file_name), file_name, PictureUse::Interference);
+      ParsePictureFile(files::ReadBytesOrFail(file_name, files::InputKind::Picture), file_name,
+                       PictureUse::Interference);
   StimulusBank& bank = state.Stimuli;
   TakeHeader(bank, file, file_name);
   FillSlots(file, file_name, bank.Interference, bank.InterferenceFile);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/compiler_faults.hpp"
 #include "examiner/session/recording_pc.hpp"
 #include "platform/files.hpp"
 
@@ -18,8 +19,10 @@ using testing::RecordingPc;
 
 // Battery texts 9 and 13-22 read "T9", "T13", ...
 void SetPracticeTexts(ExaminerState& state) {
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
   for (int n : {9, 13, 14, 15, 16, 17, 19, 20, 21, 22})
     state.BatteryTexts[n - 1] = "T" + std::to_string(n);
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
 }
 
 std::vector<std::string> Top(const std::vector<std::string>& screen, size_t rows) {

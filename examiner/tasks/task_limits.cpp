@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/compiler_faults.hpp"
 #include "examiner/tasks/trials.hpp"
 
 namespace velkor::examiner {
@@ -39,7 +40,9 @@ std::string TaskNumbersOfKind(bool simple_kind) {
     while (last < kLastStandardTask && TaskNumberFitsKind(last + 1, simple_kind)) ++last;
     text += std::to_string(n);
     if (last >= n + 2) {
+      VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
       text += "-" + std::to_string(last);
+      VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
       n = last;
     }
     text += ", ";

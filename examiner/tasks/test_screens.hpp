@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/compiler_faults.hpp"
 #include "examiner/session/examiner_state.hpp"
 #include "examiner/session/test_pc.hpp"
 
@@ -80,8 +81,10 @@ inline std::string PictureFileText(int width, int height,
   std::string text = std::to_string(width) + "," + std::to_string(height) + "," +
                      std::to_string(pictures.empty() ? 2 : pictures[0].size() - 1) + "\r\n";
   for (const auto& words : pictures) {
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
     for (size_t i = 0; i < words.size(); ++i)
       text += (i ? " " : "") + std::to_string(static_cast<int16_t>(words[i]));
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
     text += "\r\n";
   }
   return text;

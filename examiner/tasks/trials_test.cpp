@@ -369,7 +369,10 @@ TEST(ExaminerCommands, EscThenASecondKey) {
   struct Case {
     const char* name;
     bool choice;
-    Key esc;  // the Esc press
+    struct {
+      int onset;
+      double ms;
+    } esc;  // the Esc press
     std::string second;
     Expect expect;
     int16_t stored_ms;  // when the trial goes on

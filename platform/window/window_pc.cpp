@@ -10,11 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 
+#include "common/errors.hpp"
+#include "platform/files.hpp"
 #include "platform/key_names.hpp"
 #include "platform/music.hpp"
+#include "platform/terminal_text.hpp"
 #include "platform/units.hpp"
 #include "platform/window/window_keys.hpp"
 
@@ -104,21 +105,15 @@ std::vector<OnsetRecord> WindowPc::Onsets() const {
 void WindowPc::WriteOnsetLog() const {
   const char* path = std::getenv("VELKOR_ONSET_LOG");
   if (!path || !*path) return;
-  std::string temporary = std::string(path) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const OnsetRecord& onset : Onsets()) out << onset.frame_ns << ' ' << onset.marked_ns << '\n';
-    out.flush();
-    if (!out) {
-      std::fprintf(stderr, "%s: cannot write the onset log %s\n", ProgramName().c_str(), path);
-      return;
-    }
+  std::string log;
+  for (const OnsetRecord& onset : Onsets())
+    log += std::to_string(onset.frame_ns) + ' ' + std::to_string(onset.marked_ns) + '\n';
+  try {
+    files::WriteHostFileAtomically(path, log);
+  } catch (const FatalError& error) {
+    std::fprintf(stderr, "%s: cannot write the onset log: %s\n", ProgramName().c_str(),
+                 ForTerminal(error.what()).c_str());
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec)
-    std::fprintf(stderr, "%s: cannot write the onset log %s: %s\n", ProgramName().c_str(), path,
-                 ec.message().c_str());
 }
 
 void WindowPc::Publish() {

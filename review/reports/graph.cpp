@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/compiler_faults.hpp"
 #include "common/picture.hpp"
 #include "review/reports/page_furniture.hpp"
 #include "review/scoring/labels.hpp"
@@ -107,8 +108,10 @@ void WriteGraph(Report& r, bool in_parts) {
       row += !bar.tp_unscored && s.t_score[kTruePositives] >= t ? c.tp : fill;
       if (t == 50) {
         const bool custom = block.custom_task_number != 0;
+        VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
         task_row += " " + GraphLabel(block.task_number, custom, 0);
         code_row += " " + GraphLabel(block.task_number, custom, 1);
+        VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
       }
     }
     row += std::string(3, fill);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/compiler_faults.hpp"
 #include "review/reports/page_furniture.hpp"
 
 namespace velkor::review {
@@ -113,8 +114,10 @@ TEST_F(Graph, BarsAndCellsAtTheEdgesOfTheScale) {
     }
     EXPECT_EQ(rt_line.substr(8 + 5 * j, 5), c.rt_cell);
     EXPECT_EQ(tp_line.substr(8 + 5 * j, 5), c.tp_cell);
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
     EXPECT_EQ(task_row.substr(8 + 5 * j, 5), c.custom != 0 ? "     " : " " + GraphLabel(c.task, false, 0));
     EXPECT_EQ(code_row.substr(8 + 5 * j, 5), c.custom != 0 ? "     " : " " + GraphLabel(c.task, false, 1));
+    VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
   }
   // The scale: 20 rows on paper, the T = 50 row filled with "-", the axis
   // spanning every column and the three closing fill characters.

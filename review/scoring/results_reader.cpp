@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/compiler_faults.hpp"
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
 #include "platform/files.hpp"
@@ -193,7 +194,9 @@ MeasureField ReadMeasureField(const TaskBlock& block, int measure) {
   if (where.line == 0) return field;
   field.in_task = true;
   field.text = ColumnText(block.Line(where.line), where.column, where.column + where.width - 1);
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
   if (field.text.find_first_not_of(' ') == std::string::npos) field.text = "0";
+  VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
   // An empty field is a missing measure; so is one that holds no number
   // (a damaged line), which would otherwise read as a perfect 0.
   field.missing = field.text == "0" || !HoldsNumber(field.text);
@@ -220,7 +223,7 @@ ExamRecord ParseLines(std::string bytes, const std::string& file_name, const Nor
 }  // namespace
 
 ExamRecord ReadExamRecord(const std::string& file_name, const NormTable& norms) {
-  return ParseExamRecord(files::ReadBytesOrFail(file_name), file_name, norms);
+  return ParseExamRecord(files::ReadBytesOrFail(file_name, files::InputKind::Results), file_name, norms);
 }
 
 ExamRecord ParseExamRecord(std::string bytes, const std::string& file_name, const NormTable& norms) {

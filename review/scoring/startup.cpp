@@ -137,7 +137,8 @@ bool MarkerPresent(const std::string& name) {
 }
 
 void ReadResultsHead(ReviewState& state, const std::string& results_file_name) {
-  TextFieldReader reader(files::ReadBytesOrFail(results_file_name), results_file_name);
+  TextFieldReader reader(files::ReadBytesOrFail(results_file_name, files::InputKind::Results),
+                         results_file_name);
   std::string head1;
   do {
     head1 = reader.ReadLine();

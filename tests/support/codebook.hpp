@@ -137,8 +137,10 @@ inline void ExpectColumnsDescribed(const std::string& heading, const std::vector
     }
   }
   for (const auto& [first, last] : own) {
-    const bool written = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-      return static_cast<int>(line.size()) >= (last == 0 ? first : last);
+    // A plain copy: clang 14 cannot capture a structured binding.
+    const int end = last == 0 ? first : last;
+    const bool written = std::any_of(lines.begin(), lines.end(), [end](const std::string& line) {
+      return static_cast<int>(line.size()) >= end;
     });
     EXPECT_TRUE(written) << "columns " << first << "-" << last << " are described but not written";
   }

@@ -105,6 +105,7 @@ RunResult RunProgram(const RunOptions& options) {
   if (!options.fixture.empty())
     fs::copy(options.fixture, result.dir, fs::copy_options::recursive);
   for (const auto& [name, text] : options.files) WriteAll(fs::path(result.dir) / name, text);
+  if (options.prepare) options.prepare(result.dir);
   fs::path keys = fs::path(result.root) / "keys.txt";
   fs::path transcript = fs::path(result.root) / "transcript.txt";
   fs::path out = fs::path(result.root) / "stdout.txt";

@@ -17,6 +17,9 @@ struct RunOptions {
   std::string keys;                // the key script's text
   std::map<std::string, std::string> env;    // more VELKOR_* settings (or overrides)
   std::map<std::string, std::string> files;  // extra files written into the folder first
+  // Called with the working folder once those are in, before the program
+  // starts: for what files cannot be (links, FIFOs, folders in place of files).
+  std::function<void(const std::string& dir)> prepare;
   int timeout_seconds = 60;        // the run is killed after this (a hang is a failure)
   // Asked every few milliseconds with the working folder while the program
   // runs; true kills it (SIGKILL), as a crash or a pulled plug would.
