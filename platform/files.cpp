@@ -127,6 +127,7 @@ size_t InputLimitBytes(InputKind kind) {
     case InputKind::Results: return 4 * kMegabyte;
     case InputKind::Norms: return 4 * kMegabyte;
     case InputKind::Image: return 16 * kMegabyte;
+    case InputKind::Journal: return 64 * kMegabyte;
   }
   return kMegabyte;
 }
@@ -140,6 +141,7 @@ const char* KindName(InputKind kind) {
     case InputKind::Results: return "a results file";
     case InputKind::Norms: return "a norms file";
     case InputKind::Image: return "an image";
+    case InputKind::Journal: return "a trial journal";
   }
   return "a file";
 }

@@ -35,6 +35,7 @@ enum class InputKind {
   Results,  // results files: 4 MB
   Norms,    // norms files: 4 MB
   Image,    // PNG images: 16 MB
+  Journal,  // trial journals, a line of about 250 bytes a trial: 64 MB
 };
 size_t InputLimitBytes(InputKind kind);
 

@@ -308,8 +308,9 @@ std::vector<Row> ParseCsv(const std::string& text, const std::string& file_name)
 std::unique_ptr<Journal> ReadJournal(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) throw FatalError("Not a regular file", path);
-  std::optional<std::string> bytes = files::ReadHostFile(path);
-  if (!bytes) throw FatalError("Cannot read the file", path);
+  std::string problem;
+  std::optional<std::string> bytes = files::ReadHostFile(path, files::InputKind::Journal, &problem);
+  if (!bytes) throw FatalError(problem.empty() ? "Cannot read the file" : problem, path);
   auto journal = std::make_unique<Journal>();
   journal->text = std::move(*bytes);
   CsvFields& csv = journal->csv;
@@ -342,8 +343,9 @@ std::unique_ptr<Journal> ReadJournal(const std::string& path) {
 std::map<std::string, std::string> ReadSessionFile(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) throw FatalError("Not a regular file", path);
-  const std::optional<std::string> bytes = files::ReadHostFile(path);
-  if (!bytes) throw FatalError("Cannot read the file", path);
+  std::string problem;
+  const std::optional<std::string> bytes = files::ReadHostFile(path, files::InputKind::Text, &problem);
+  if (!bytes) throw FatalError(problem.empty() ? "Cannot read the file" : problem, path);
   const std::string& text = *bytes;
   size_t i = 0;
   auto fail = [&]() -> void { throw FatalError("Not a session file", path); };
