@@ -214,6 +214,34 @@ TEST_F(Terminal, RunSampleKeepsEarlierSessionsAndOffersItsPromptUntilQ) {
   EXPECT_TRUE(fs::exists(work / "mini.rt"));
 }
 
+TEST_F(Terminal, RunSampleGivesTheTerminalBackWhenAnExaminationIsKilled) {
+  Scratch scratch;
+  const fs::path work = scratch.dir / "sample run";
+  fs::create_directories(work);
+  // Stands in for an examiner killed mid-task: the terminal is left raw,
+  // where a read returns at once with nothing.
+  {
+    std::ofstream crash(work / "CRASH");
+    crash << "#!/bin/sh\nstty raw -echo min 0 time 0\nkill -9 $$\n";
+  }
+  fs::permissions(work / "CRASH", fs::perms::owner_all);
+  Pane pane(100, 30,
+            "VELKOR_BIN_DIR=" + Quote(kBin) + " VELKOR_SAMPLE_DIR=" + Quote(work.string()) + " " +
+                Quote((kSource / "scripts" / "run-sample").string()));
+  const std::string prompt = "Command to start (Enter for RT, q to quit):";
+  ASSERT_TRUE(pane.WaitFor(prompt)) << pane.Screen();
+  pane.Send("CRASH", true);
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitFor("(CRASH ended with status 137.)")) << pane.Screen();
+  // The prompt is offered again and takes a line as before.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pane.Send("q", true);
+  pane.Send("Enter");
+  ASSERT_TRUE(pane.WaitFor("[exit 0]")) << pane.Screen();
+  const std::string screen = pane.Screen();
+  EXPECT_NE(screen.find(prompt + " q", screen.find("(CRASH ended")), std::string::npos) << screen;
+}
+
 TEST(Install, ProgramsAndABatteryFolderWhereTheUserNamesThemAndItsCommandsWorkFromAnywhere) {
   Scratch scratch;
   const fs::path prefix = scratch.dir / "opt";

@@ -522,6 +522,12 @@ BatteryCheck CheckControlFile(const std::string& dir, const std::string& control
 BatteryCheck CheckBattery(const std::string& dir) {
   BatteryCheck out;
   auto problem = [&](const std::string& text) { out.problems.push_back(text); };
+  // A mistyped folder would otherwise read as a battery with every file missing.
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    problem(dir + " is not a folder");
+    return out;
+  }
 
   // rt.cnf: five lines, the norms file on line 4.
   std::string norms_name;

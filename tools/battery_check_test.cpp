@@ -144,6 +144,16 @@ TEST(BatteryCheck, FindsEachFaultAnAuthorMightMake) {
   }
 }
 
+TEST(BatteryCheck, AFolderThatIsNotThereIsSaidSoAndNothingElse) {
+  FaultyBattery battery;
+  battery.Write("a file", "not a folder\n");
+  for (const std::string& dir : {battery.Dir() + "/missing", battery.Dir() + "/a file"}) {
+    SCOPED_TRACE(dir);
+    const BatteryCheck check = CheckBattery(dir);
+    EXPECT_EQ(Joined(check.problems), dir + " is not a folder\n");
+  }
+}
+
 TEST(BatteryCheck, PicturesThatLeaveTheScreenAreFound) {
   FaultyBattery battery;
   // A distraction picture 130 pixels high: 40 pixels above the stimulus

@@ -90,10 +90,16 @@ void ShowEndScreen(ExaminerState& state) {
   PrintOnRow(text, 9, 1, "  " + finished);
   text.Locate(10, 1);
   const int note_column = static_cast<int>(std::min<size_t>(finished.size() + 4, 80));
-  // Both notes at one place: the skipped note is written over the other.
+  // Both notes at one place: the skipped note is written over the other,
+  // blanking what a longer stopped note would leave showing after it.
   text.Color(15, bg);
-  if (state.Engine.StopTask) PrintOnRow(text, 9, note_column, state.BatteryText(24));
-  if (state.Engine.TaskSkipped) PrintOnRow(text, 9, note_column, state.BatteryText(25));
+  const std::string& stopped = state.BatteryText(24);
+  if (state.Engine.StopTask) PrintOnRow(text, 9, note_column, stopped);
+  if (state.Engine.TaskSkipped) {
+    std::string skipped = state.BatteryText(25);
+    if (state.Engine.StopTask && skipped.size() < stopped.size()) skipped.resize(stopped.size(), ' ');
+    PrintOnRow(text, 9, note_column, skipped);
+  }
   text.Color(7, bg);
 
   const std::string closing = NameToOpen(state.Head.ClosingTextFile);

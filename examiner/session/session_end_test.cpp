@@ -27,7 +27,8 @@ TEST(ShowEndScreen, ShowsTheEndTextWithTheAbortedOrSkippedNoteAndTheClosingText)
       {"normal end", false, false, "All done.", "  All done."},
       {"aborted", true, false, "All done.", "  All done. Stopped early"},
       {"skipped", false, true, "All done.", "  All done. Skipped"},
-      {"both: skipped over aborted", true, true, "All done.", "  All done. Skipped early"},
+      {"both: skipped over aborted, nothing of it left", true, true, "All done.",
+       "  All done. Skipped"},
       {"a long end text stays on its row", true, false, std::string(90, 'E'),
        "  " + std::string(77, 'E') + "S"},
   };

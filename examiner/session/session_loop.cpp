@@ -49,10 +49,14 @@ void ShowIntroduction(ExaminerState& state, const std::string& notice) {
 
 void ShowPause(ExaminerState& state) {
   TextScreen& text = state.pc.Text();
-  text.Locate(22, 1);
-  text.Print(state.BatteryText(10));
-  text.Locate(23, 1);
-  text.Print(state.BatteryText(11));
+  // The rows still hold the last task's end texts: each pause text is
+  // followed by blanks to the right edge, so no longer text shows behind it.
+  for (int row : {22, 23}) {
+    const std::string& line = state.BatteryText(row == 22 ? 10 : 11);
+    const size_t columns = static_cast<size_t>(text.Columns());
+    text.Locate(row, 1);
+    text.Print(line.size() < columns ? line + std::string(columns - line.size() - 1, ' ') : line);
+  }
   state.pc.Sound().Tone(1000, kOneTick);
   // The examiner's two keys, Esc and then Tab; others are dropped.
   for (const std::string* wanted : {&keys::kEsc, &keys::kTab}) WaitForExaminerKey(state, *wanted);

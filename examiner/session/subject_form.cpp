@@ -148,6 +148,22 @@ bool Passes(Rule rule, const std::string& text) {
   return true;
 }
 
+// What a field takes, shown when a value breaks its rule: a tone alone
+// leaves the examiner guessing why Esc does not end the form.
+const char* RuleText(Rule rule) {
+  switch (rule) {
+    case Rule::Free: break;
+    case Rule::Age: return "Age: 5 to 99 years, or leave it empty";
+    case Rule::Education: return "Years of education: 1 to 30, or leave it empty";
+    case Rule::Ethnicity: return "Ethnicity: a number from 0 to 6, or leave it empty";
+    case Rule::Gender: return "Gender: M or F, or leave it empty";
+    case Rule::Vision: return "Vision: N (normal) or C (corrected), or leave it empty";
+    case Rule::Hand: return "Hand: R or L, or leave it empty";
+    case Rule::Allergies: return "Allergies: Y or N, or leave it empty";
+  }
+  return "";
+}
+
 std::string Padded(std::string_view text, int width) {
   std::string padded(text.substr(0, static_cast<size_t>(width)));
   padded.resize(static_cast<size_t>(width), ' ');
@@ -341,11 +357,14 @@ SubjectInfo EnterSubjectInfo(ExaminerState& state, const std::vector<std::string
       const FieldEditResult edit = EditAndShowField(state, field.Row, field.Column, field.Width, value);
       value = edit.Text;
       if (Passes(field.Check, value)) {
+        ClearMessage(state);
         if (edit.Key == keys::kEsc) return subject;
         break;
       }
       // A value that breaks its rule is never kept, not even on Esc.
       Tone(state);
+      ClearMessage(state);
+      Put(state, kMessageRow, kMessageColumn, RuleText(field.Check), 15);
       if (field.Check == Rule::Education) value.clear();
     }
   }

@@ -243,6 +243,29 @@ TEST_F(SubjectFormTest, FieldRules) {
   }
 }
 
+TEST_F(SubjectFormTest, AValueThatBreaksItsRuleSaysWhatTheFieldTakesUntilItIsRight) {
+  struct Case {
+    const char* keys;  // after the empty ID: fields passed, then the bad value and Enter
+    int refused_key;   // the key after that Enter
+    const char* why;
+  };
+  const Case cases[] = {
+      {"text 4\nkey Enter", 3, "Age: 5 to 99 years, or leave it empty"},
+      {"key Enter\ntext 1\nkey Enter", 4, "Gender: M or F, or leave it empty"},
+      {"key Enter\nkey Enter\nkey Enter\nkey Enter\ntext x\nkey Enter", 7,
+       "Vision: N (normal) or C (corrected), or leave it empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // Emptied and left empty, then the form ended on the next field.
+    Run(std::string("key Enter\n") + c.keys + "\nkey Ctrl-End\nkey Enter\nkey Esc\n");
+    ASSERT_GT(pc_->keys_seen.size(), static_cast<size_t>(c.refused_key + 1));
+    ShownBefore(c.refused_key, 24, std::string("    ") + c.why);
+    ShownBefore(c.refused_key + 2, 24, "");
+    EXPECT_EQ(Tones(), 1);
+  }
+}
+
 TEST_F(SubjectFormTest, TheFormScreen) {
   Run("key Enter\nkey Esc\n");
   const auto& screen = pc_->keys_seen.at(0).screen;

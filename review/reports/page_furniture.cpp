@@ -22,6 +22,7 @@ constexpr std::string_view kAllWithinLimits =
     "ALL VALUES SHOWN ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS";
 constexpr std::string_view kScoredWithinLimits =
     "ALL SCORED VALUES ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS";
+constexpr char kCutOffNote[] = "NOTE: the results file has no closing line: the session was cut off.";
 constexpr std::string_view kNothingScored = "NO VALUE ON THIS PAGE COULD BE SCORED AGAINST THE NORMS";
 
 constexpr std::array<std::string_view, 22> kReactionTimesText = {
@@ -300,6 +301,9 @@ std::vector<std::string> CoverageNotes(const ReviewState& state,
   }
   add(std::string(kNoNormsCode) + "  No norms for:", no_norms);
   add(std::string(kNotScorableCode) + "  Not scorable:", not_scorable);
+  // A killed session leaves no closing line; its report must not pass for
+  // a whole examination.
+  if (!state.exam.closed) lines.push_back(kCutOffNote);
   return lines;
 }
 

@@ -332,7 +332,7 @@ void WriteDifferencePage(Report& r) {
       line.text += std::string(25, ' ') + difference(state.scores.choice_baseline, "#### ms \\      \\");
     }
     return true;
-  });
+  }, [](const TaskBlock&) { return false; });  // no norms here to name; a cut-off session still said
   WriteBody(r, std::move(body), 24);
   if (r.PrintMode()) {
     WriteRuleLine(r);

@@ -86,6 +86,7 @@ struct ExamRecord {
   // Result lines from the first header line on, until the closing line.
   std::vector<std::string> result_lines;
   std::vector<TaskBlock> blocks;
+  bool closed = false;  // the closing line was there: the session reached its end
 
   float site_number = 0;
   bool demonstration = false;  // site number -1

@@ -327,7 +327,10 @@ ExamRecord ParseLines(std::string bytes, const std::string& file_name, const Nor
     previous_task = task;
     previous_row = row;
     exam.result_lines.push_back(std::move(line));
-    if (ColumnText(exam.result_lines.back(), 14, 17) == "TIME") break;
+    if (ColumnText(exam.result_lines.back(), 14, 17) == "TIME") {
+      exam.closed = true;
+      break;
+    }
   }
 
   for (int t = 1; t <= kLastStandardTask; ++t) exam.tasks_present += exam.present[t] ? 1 : 0;

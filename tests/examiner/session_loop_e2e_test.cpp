@@ -117,6 +117,27 @@ TEST(SessionLoop, APauseAtTheEndIsTheNormalEndOfTheBattery) {
   EXPECT_TRUE(closed);
 }
 
+TEST(SessionLoop, ThePauseTextsStandAloneOverTheLongerTaskEndText) {
+  RunResult run = Session(kHead + Simple(1) + "PAUSE\r\n" + Simple(2),
+                          std::string(kStart) + kTask + "read key Esc\nread key Tab\n" + kTask +
+                              "read key Esc\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The sample's pause texts are shorter than "This task is finished."
+  // on the rows under them.
+  int seen = 0;
+  for (std::string line : Lines(run.transcript)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.rfind("Rest for a moment.", 0) == 0) {
+      ++seen;
+      EXPECT_EQ(line, "Rest for a moment.");
+    }
+    if (line.rfind("Examiner: press Esc, then Tab.", 0) == 0) {
+      EXPECT_EQ(line, "Examiner: press Esc, then Tab.");
+    }
+  }
+  EXPECT_GT(seen, 0) << run.transcript;
+}
+
 TEST(SessionLoop, TheTunesGoRoundAfterFiveChoiceTasks) {
   std::string records, keys = kStart;
   for (int t : {3, 4, 5, 7, 8, 9}) {  // choice tasks' numbers

@@ -156,6 +156,28 @@ TEST(NothingScored, NeverReadsAsNormalOnAnyPageOrView) {
   }
 }
 
+// A session killed before its end leaves no closing line: every page and
+// view says so, so that its few tasks do not pass for a whole examination.
+TEST(NothingScored, ASessionCutOffIsSaidSoOnEveryPageAndView) {
+  const std::string note = "NOTE: the results file has no closing line: the session was cut off.";
+  const std::string tasks = FixtureHead() + SimpleBlock(1, {250, 300, 275, 260, 290}, "  50", " 275.00");
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "cut off");
+    const Walk walk = WalkEverything(tasks + (closed ? kClosingLine : ""), ThreeTaskNorms().Bytes());
+    if (walk.pages.size() < 6) continue;
+    auto has = [&](const Lines& lines) { return std::find(lines.begin(), lines.end(), note) != lines.end(); };
+    // The graph on the screen has one row for its notes, which says what its marks mean.
+    for (size_t p = 0; p < walk.pages.size(); ++p) {
+      if (p == 1) continue;
+      EXPECT_EQ(has(walk.pages[p]), !closed) << "page " << p + 1;
+    }
+    for (size_t p = 0; p < walk.text.size(); ++p) EXPECT_EQ(has(walk.text[p]), !closed) << "printed page " << p + 1;
+    EXPECT_EQ(has(walk.alternate), !closed);
+    EXPECT_EQ(has(walk.standard), !closed);
+    EXPECT_EQ(walk.pages[0][9], " 1 Simple RT 1 - Dominant Hand                                 Std Norms");
+  }
+}
+
 // The same run answered wholly and not at all, long enough to be scored
 // and too short to be: the worse is never the better-looking one, and a run
 // too short to judge is never "within normal limits".
