@@ -53,9 +53,11 @@ class CsvSink : public TableSink {
     examinations_.emplace(folder_ + "examinations.csv");
     scores_.emplace(folder_ + "scores.csv");
     trials_.emplace(folder_ + "trials.csv");
+    changes_.emplace(folder_ + "changes.csv");
     examinations_->WriteLine(CsvHeader(ExaminationsTable()));
     scores_->WriteLine(CsvHeader(ScoresTable()));
     trials_->WriteLine(CsvHeader(TrialsTable(journal_columns)));
+    changes_->WriteLine(CsvHeader(ChangesTable()));
   }
   void Write(const ExamTables& tables) override {
     examinations_->WriteLine(CsvLine(tables.examination));
@@ -82,20 +84,13 @@ class CsvSink : public TableSink {
       trials_->WriteLine(line);
     }
   }
+  void WriteChanges(const std::vector<Row>& rows) override {
+    for (const Row& row : rows) changes_->WriteLine(CsvLine(row));
+  }
   void Finish() override {
     examinations_->Commit();
     scores_->Commit();
     trials_->Commit();
-  }
-  void AddChanges(const std::vector<Row>& rows) {
-    if (!changes_) {
-      changes_.emplace(folder_ + "changes.csv");
-      changes_->WriteLine(CsvHeader(ChangesTable()));
-    }
-    for (const Row& row : rows) changes_->WriteLine(CsvLine(row));
-  }
-  void FinishChanges() {
-    if (!changes_) AddChanges({});
     changes_->Commit();
   }
 
@@ -279,7 +274,7 @@ std::string CreateTableSql(const TableSchema& table, SqlDialect dialect, bool re
 
 std::vector<std::string> SchemaSql(SqlDialect dialect) {
   return {CreateTableSql(ExaminationsTable(), dialect, false), CreateTableSql(ScoresTable(), dialect, true),
-          CreateTableSql(TrialsTable({}), dialect, true)};
+          CreateTableSql(TrialsTable({}), dialect, true), CreateTableSql(ChangesTable(), dialect, true)};
 }
 
 std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {
@@ -287,7 +282,12 @@ std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {
          SqlName(column.name) + " " + SqlType(column.type, dialect);
 }
 
-std::string DeleteExamSql() { return "DELETE FROM examinations WHERE site = $1 AND id = $2 AND visit = $3"; }
+std::string DeleteExamSql(const std::string& table, SqlDialect dialect) {
+  const char* mark = dialect == SqlDialect::kPostgres ? "$" : "?";
+  return "DELETE FROM " + SqlName(table) + " WHERE site = " + mark + "1 AND id = " + mark + "2 AND visit = " +
+         mark + "3";
+}
+
 
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
                       int rows) {
@@ -403,14 +403,40 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   // the changes table; the rest of the study is never held in memory.
   std::vector<ScoredExam> subject_visits;
   std::string subject;
+  // A CSV file that cannot be written ends the export (the old files stay);
+  // a database refuses one examination or subject and keeps the rest.
+  // `refused` is, for each sink, the examinations of this subject it refused:
+  // their old rows stay, so their change rows must not replace the old ones.
+  std::vector<std::set<Row>> refused(sinks.size());
+  auto to_sinks = [&](const std::string& what, const auto& write) {
+    for (size_t s = 0; s < sinks.size(); ++s) {
+      if (sinks[s].get() == csv) {
+        write(*sinks[s], s);
+        continue;
+      }
+      try {
+        write(*sinks[s], s);
+      } catch (const FatalError& error) {
+        skip(what + ": " + error.what());
+      }
+    }
+  };
   auto flush_subject = [&] {
-    if (csv && subject_visits.size() > 1) {
+    if (subject_visits.size() > 1) {
+      const std::string id = subject_visits.front().id;
       std::vector<Row> rows;
       for (const ChangeRow& change : ComputeChanges(std::move(subject_visits), retest ? &*retest : nullptr))
         rows.push_back(ChangeTableRow(change));
-      csv->AddChanges(rows);
+      to_sinks("the changes of ID " + id, [&](TableSink& sink, size_t s) {
+        if (refused[s].empty()) return sink.WriteChanges(rows);
+        std::vector<Row> kept;
+        for (const Row& row : rows)
+          if (!refused[s].count(Row(row.begin(), row.begin() + 3))) kept.push_back(row);
+        sink.WriteChanges(kept);
+      });
     }
     subject_visits.clear();
+    for (std::set<Row>& keys : refused) keys.clear();
   };
 
   for (size_t i = 0; i < exams.size(); ++i) {
@@ -445,25 +471,19 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
           tables.examination.back() = "0";
         }
       }
-      for (auto& sink : sinks) {
-        // A CSV file that cannot be written ends the export (the old files
-        // stay); a database refuses one examination and keeps the rest.
-        if (sink.get() == csv) {
-          sink->Write(tables);
-          continue;
-        }
+      to_sinks(files.results, [&](TableSink& sink, size_t s) {
         try {
-          sink->Write(tables);
-        } catch (const FatalError& error) {
-          skip(files.results + ": " + error.what());
+          sink.Write(tables);
+        } catch (const FatalError&) {
+          refused[s].insert({tables.site, tables.id, tables.visit});
+          throw;
         }
-      }
+      });
       subject_visits.push_back(std::move(*exam));
     }
     if (progress) ShowProgress(errors, i + 1, exams.size());
   }
   flush_subject();
-  if (csv) csv->FinishChanges();
   for (auto& sink : sinks) sink->Finish();
   return skipped_any ? 1 : 0;
 }

@@ -60,17 +60,21 @@ void AddJournal(ExamTables& tables, std::shared_ptr<const Journal> journal, cons
 
 // Where the tables go. Begin once with every journal column of the export,
 // Write once per examination (a failure throws FatalError and leaves that
-// examination as it was), Finish once.
+// examination as it was), WriteChanges once per subject after its visits,
+// Finish once.
 class TableSink {
  public:
   virtual ~TableSink() = default;
   virtual void Begin(const std::vector<std::string>& journal_columns) = 0;
   virtual void Write(const ExamTables& tables) = 0;
+  // The changes table's rows of one subject, after its examinations (whose
+  // Write removed their old change rows); a failure writes none of them.
+  virtual void WriteChanges(const std::vector<Row>& rows) = 0;
   virtual void Finish() = 0;
 };
 
-// examinations.csv, scores.csv and trials.csv in `folder`, each written to a
-// temporary file and renamed over the old one at Finish.
+// examinations.csv, scores.csv, trials.csv and changes.csv in `folder`, each
+// written to a temporary file and renamed over the old one at Finish.
 std::unique_ptr<TableSink> MakeCsvSink(const std::string& folder);
 // One SQLite file; the whole export is one transaction.
 std::unique_ptr<TableSink> MakeSqliteSink(const std::string& path);
@@ -82,15 +86,17 @@ std::unique_ptr<TableSink> MakePostgresSink(const std::string& conninfo);
 enum class SqlDialect { kSqlite, kPostgres };
 // A column or table name quoted for SQL.
 std::string SqlName(const std::string& name);
-// CREATE TABLE statements of the three tables (the trials table with only
+// CREATE TABLE statements of the four tables (the trials table with only
 // its key columns: journal columns are added as found). Each primary key
 // leads with id and visit, the index that finds a subject's examinations.
 std::vector<std::string> SchemaSql(SqlDialect dialect);
 // ALTER TABLE for a journal column the trials table lacks.
 std::string AddTrialColumnSql(const Column& column, SqlDialect dialect);
-// DELETE of one examination from the server (its scores and trials go with
-// it) and INSERT into a table by column names, with $1.. / ?1.. parameters.
-std::string DeleteExamSql();
+// DELETE of one examination's rows from a table (on the server, deleting
+// from examinations takes the other tables' rows with it) and INSERT into a
+// table by column names, with $1.. / ?1.. parameters; the key's parameters
+// are site, id and visit.
+std::string DeleteExamSql(const std::string& table, SqlDialect dialect);
 // `rows` rows of values in one statement.
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
                       int rows = 1);

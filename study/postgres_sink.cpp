@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/errors.hpp"
+#include "study/change_report.hpp"
 #include "study/export_tables.hpp"
 
 namespace velkor::study {
@@ -45,7 +46,7 @@ class PostgresSink : public TableSink {
   void Write(const ExamTables& tables) override {
     Exec("BEGIN");
     try {
-      Run(DeleteExamSql(), {tables.site, tables.id, tables.visit});
+      Run(DeleteExamSql("examinations", kDialect), {tables.site, tables.id, tables.visit});
       Run(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect), tables.examination);
       const std::string scores = InsertSql("scores", ColumnNames(ScoresTable()), kDialect);
       for (const Row& row : tables.scores) Run(scores, row);
@@ -58,6 +59,20 @@ class PostgresSink : public TableSink {
         tables.TrialRow(r, fields, number);
         Run(trials, Row(fields.begin(), fields.end()));
       }
+      Exec("COMMIT");
+    } catch (const FatalError&) {
+      PQclear(PQexec(db_, "ROLLBACK"));
+      throw;
+    }
+  }
+
+  // One transaction per subject, as per examination; the examinations'
+  // deletion took their old change rows with it.
+  void WriteChanges(const std::vector<Row>& rows) override {
+    Exec("BEGIN");
+    try {
+      const std::string insert = InsertSql("changes", ColumnNames(ChangesTable()), kDialect);
+      for (const Row& row : rows) Run(insert, row);
       Exec("COMMIT");
     } catch (const FatalError&) {
       PQclear(PQexec(db_, "ROLLBACK"));

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "common/errors.hpp"
+#include "study/change_report.hpp"
 #include "study/export_tables.hpp"
 
 namespace velkor::study {
@@ -61,10 +62,8 @@ class SqliteSink : public TableSink {
     Exec("SAVEPOINT examination");
     try {
       const Row key = {tables.site, tables.id, tables.visit};
-      const std::vector<ColumnType> key_types = Types(ExaminationsTable());
-      for (const char* table : {"trials", "scores", "examinations"})
-        Run(Prepare(std::string("DELETE FROM ") + table + " WHERE site = ?1 AND id = ?2 AND visit = ?3"), key,
-            key_types);
+      for (const char* table : {"trials", "scores", "changes", "examinations"})
+        Run(Prepare(DeleteExamSql(table, kDialect)), key, key_types_);
       Run(Prepare(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect)), tables.examination,
           Types(ExaminationsTable()));
       sqlite3_stmt* scores = Prepare(InsertSql("scores", ColumnNames(ScoresTable()), kDialect));
@@ -107,6 +106,20 @@ class SqliteSink : public TableSink {
       throw;
     }
     Exec("RELEASE examination");
+  }
+
+  void WriteChanges(const std::vector<Row>& rows) override {
+    Exec("SAVEPOINT changes");
+    try {
+      sqlite3_stmt* insert = Prepare(InsertSql("changes", ColumnNames(ChangesTable()), kDialect));
+      const std::vector<ColumnType> types = Types(ChangesTable());
+      for (const Row& row : rows) Run(insert, row, types);
+    } catch (const FatalError&) {
+      sqlite3_exec(db_, "ROLLBACK TO changes", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, "RELEASE changes", nullptr, nullptr, nullptr);
+      throw;
+    }
+    Exec("RELEASE changes");
   }
 
   void Finish() override {
@@ -164,6 +177,7 @@ class SqliteSink : public TableSink {
   }
 
   std::string path_;
+  const std::vector<ColumnType> key_types_ = Types(ExaminationsTable());
   sqlite3* db_ = nullptr;
   bool finished_ = false;
   std::map<std::string, sqlite3_stmt*> statements_;

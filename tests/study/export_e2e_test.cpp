@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/study/study_support.hpp"
 #include "tests/support/small_disk.hpp"
@@ -270,6 +273,36 @@ std::vector<std::string> Query(const std::string& db_path, const std::string& sq
   return rows;
 }
 
+// Rows of a table, CSV lines or query rows split at `separator`, with
+// numbers by value (the database gives 299.0 for the file's 299 and 3 for
+// +3) and sorted, so that a file and a table can be compared.
+std::vector<std::string> ByValue(const std::vector<std::string>& rows, char separator) {
+  std::vector<std::string> normal;
+  for (const std::string& row : rows) {
+    std::string out;
+    std::stringstream in(row + separator);
+    for (std::string field; std::getline(in, field, separator);) {
+      char* end = nullptr;
+      const double value = std::strtod(field.c_str(), &end);
+      if (!field.empty() && *end == '\0') {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.10g", value);
+        field = number;
+      }
+      out += field + "|";
+    }
+    normal.push_back(out);
+  }
+  std::sort(normal.begin(), normal.end());
+  return normal;
+}
+
+std::vector<std::string> CsvBody(const std::string& text) {
+  std::vector<std::string> lines = TextLines(text);
+  lines.erase(lines.begin());
+  return lines;
+}
+
 TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
   Examination one;
   RunResult first = Examine(one);
@@ -291,6 +324,17 @@ TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
   EXPECT_EQ(Query(db, "SELECT DISTINCT typeof(raw), typeof(t_score) FROM scores WHERE status = 'scored'"),
             std::vector<std::string>{"real|integer"});
   const std::vector<std::string> trials = Query(db, "SELECT count(*) FROM trials");
+  // The change between the two visits, row for row as in changes.csv, under
+  // the same columns.
+  const std::string changes = exported.File("changes.csv");
+  ASSERT_GT(CsvBody(changes).size(), 0u);
+  EXPECT_EQ(ByValue(Query(db, "SELECT * FROM changes"), '|'), ByValue(CsvBody(changes), ','));
+  std::string names;
+  for (const std::string& name : Query(db, "SELECT name FROM pragma_table_info('changes')"))
+    names += (names.empty() ? "" : ",") + name;
+  EXPECT_EQ(names, TextLines(changes).front());
+  EXPECT_EQ(Query(db, "SELECT DISTINCT typeof(t_score), typeof(change_from_first) FROM changes WHERE visit = '2'"),
+            std::vector<std::string>{"integer|integer"});
 
   // The same examinations again, one of them changed on disk: its rows are
   // replaced, nothing is doubled, and the keys hold.
@@ -300,17 +344,24 @@ TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
   RunOptions again;
   again.program = "velkor-data";
   again.fixture = exported.dir;
-  again.args = {"export", "--sqlite", "study.db"};
+  again.args = {"export", "--out", ".", "--sqlite", "study.db"};
+  // Other test-retest figures: the subject's change rows are worked out
+  // again, not kept from the first export.
+  again.files = {{"retest.csv",
+                  "task,measure,r,practice_effect,sd\n1,2,0.5,-10,50\n3,2,0.875,0,40\n9,3,0.5,1,2\n"}};
   RunResult reexported = RunProgram(again);
   ASSERT_EQ(reexported.status, 0) << reexported.err;
+  const std::string changes2 = reexported.File("changes.csv");
+  EXPECT_NE(changes2, changes);
   const std::string db2 = reexported.dir + "/study.db";
   EXPECT_EQ(Query(db2, "SELECT visit, occupation FROM examinations ORDER BY visit"),
             (std::vector<std::string>{"1|TEACHER", "2|FARMER"}));
   EXPECT_EQ(Query(db2, "SELECT count(*) FROM scores"), std::vector<std::string>{std::to_string(scores.size())});
   EXPECT_EQ(Query(db2, "SELECT count(*) FROM trials"), trials);
+  EXPECT_EQ(ByValue(Query(db2, "SELECT * FROM changes"), '|'), ByValue(CsvBody(changes2), ','));
   EXPECT_TRUE(Query(db2, "PRAGMA foreign_key_check").empty());
   // A subject's visits are found through an index, in every table.
-  for (const char* table : {"examinations", "scores", "trials"}) {
+  for (const char* table : {"examinations", "scores", "trials", "changes"}) {
     const std::vector<std::string> plan =
         Query(db2, std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table + " WHERE id = '00123' AND visit = '2'");
     ASSERT_EQ(plan.size(), 1u) << table;

@@ -136,6 +136,7 @@ const char* const kOrderedTables[] = {
     "SELECT * FROM examinations ORDER BY site, id, visit",
     "SELECT * FROM scores ORDER BY site, id, visit, block, measure",
     "SELECT * FROM trials ORDER BY site, id, visit, journal_line",
+    "SELECT * FROM changes ORDER BY site, id, visit, task, measure",
 };
 
 std::vector<std::string> ServerRows(PGconn* db, const std::string& sql) {
@@ -238,6 +239,21 @@ TEST(StudyPostgres, TwoStationsPooledOnTheServerEqualTheSqliteExportOfBoth) {
   }
   EXPECT_EQ(ServerRows(db, "SELECT site, id, visit FROM examinations ORDER BY site, id, visit"),
             (std::vector<std::string>{"1|00123|1", "1|00123|2", "2|00456|1"}));
+
+  // The server refuses visit 2 (a trial's task is not a number): its old
+  // rows stay, its change rows too, and the rest of the subject's changes
+  // are written all the same.
+  const char* const kChanges = kOrderedTables[3];
+  const std::vector<std::string> changes = ServerRows(db, kChanges);
+  std::string journal = station1.File("DATA/00123-2.trials.csv");
+  journal[journal.find('\n') + 1] = 'x';
+  RunResult refused_visit =
+      DataCommand(station1.dir, {"export", "--postgres", server.Conninfo()}, {{"DATA/00123-2.trials.csv", journal}});
+  EXPECT_EQ(refused_visit.status, 1);
+  EXPECT_NE(refused_visit.err.find("skipped DATA/00123-2.DAT: Database error"), std::string::npos)
+      << refused_visit.err;
+  EXPECT_EQ(refused_visit.err.find("changes"), std::string::npos) << refused_visit.err;
+  EXPECT_EQ(ServerRows(db, kChanges), changes);
   PQfinish(db);
 }
 
