@@ -42,10 +42,9 @@ if(VELKOR_WINDOW_BACKEND)
   if(X11_FOUND)
     velkor_test(window_e2e_test
       SOURCES window/window_e2e_test.cpp window/x_close_request.cpp
-      LIBS velkor_platform velkor_run_program X11::X11 PNG::PNG
-      # Screenshots and key presses under a loaded machine are slow: one
-      # window test at a time.
-      PROPERTIES RESOURCE_LOCK xvfb_display)
+      LIBS velkor_platform velkor_run_program X11::X11 PNG::PNG)
+    # Each test starts its own virtual display on a number Xvfb picks, so
+    # they run side by side.
     if(TARGET window_e2e_test)
       add_dependencies(window_e2e_test pcprobe)
     endif()
