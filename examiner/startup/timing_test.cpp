@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace velkor::examiner {
 namespace {
 
 using testing::MakeTestPc;
+using testing::NineOClock;
 
 // The figures of a first start at 09:00:00 on the virtual clock, where a
 // busy-loop pass and a clock read cost 1 ns and a keyboard poll 2 us, and a
@@ -86,6 +88,65 @@ TEST(Calibration, ASecondStartTheSameDayScalesTheSavedKeyResToTheStepMeasuredNow
   EXPECT_DOUBLE_EQ(state.Clock.KeyRes, 1.25 * kSpeedCheckDelayRes / 1.0);
   EXPECT_DOUBLE_EQ(state.Clock.DelayErr, 0.0125);
   EXPECT_EQ(s.pc->Text().DumpLines()[13], "");
+}
+
+TEST(Calibration, OnTheFineTimeBaseTheStepIsBroughtToOneMs) {
+  // Late in the day single-precision times of day are 1/128 s apart, a
+  // third of the tick-edge measurement's 22 ms; just before midnight the
+  // timed runs cross it.
+  struct Case {
+    const char* name;
+    double seconds_since_midnight;
+  };
+  const Case cases[] = {{"09:00", 9 * 3600.0}, {"19:30", 19.5 * 3600}, {"midnight", 86400 - 0.05}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pc = MakeTestPc(NineOClock(), {},
+                         std::make_unique<VirtualClock>(
+                             StartMoment{{2026, 12, 22}, c.seconds_since_midnight}, TimeBase::Fine));
+    ExaminerState state(*pc, "");
+    CalibrateLoopsPerMs(state);
+    // A step costs its loop passes at 1 ns and a keyboard poll of 2 us.
+    const double step_ms = (state.Clock.LoopsPerMs + 2000) / 1e6;
+    EXPECT_NEAR(step_ms, 1.0, 0.01);
+    EXPECT_EQ(state.Clock.StepCount, 0);
+  }
+}
+
+// A machine whose busy loop lasts 5 ms however many passes it is asked for:
+// no loop count gives a step of 1 ms.
+class StubbornClock final : public Clock {
+ public:
+  uint32_t Ticks() override { return static_cast<uint32_t>(Seconds() * 18.2065); }
+  int64_t SpinWhileTickByte(uint8_t) override {
+    now_ns_ += 54'925'000;
+    return 54'925'000;
+  }
+  double TimeOfDay() override {
+    now_ns_ += 1;
+    return Seconds();
+  }
+  LocalDate Date() override { return {2026, 12, 22}; }
+  void BusyLoop(int32_t) override { now_ns_ += 5'000'000; }
+  int64_t MonotonicNs() override { return now_ns_; }
+  bool Virtual() const override { return true; }
+  std::string_view TimeBaseName() const override { return "fine"; }
+  void SleepUntilNs(int64_t ns) override { now_ns_ = std::max(now_ns_, ns); }
+  void Spend(int64_t ns) override { now_ns_ += ns; }
+
+ private:
+  double Seconds() const { return 32400 + now_ns_ / 1e9; }
+  int64_t now_ns_ = 0;
+};
+
+TEST(Calibration, TheFineAdjustmentGivesUpInBoundedTime) {
+  auto pc = MakeTestPc(NineOClock(), {}, std::make_unique<StubbornClock>());
+  ExaminerState state(*pc, "");
+  CalibrateLoopsPerMs(state);
+  EXPECT_GE(state.Clock.LoopsPerMs, 1);
+  // The tick measurement (two ticks, two loops) and at most a few rounds of
+  // 30 steps past a quarter of a second.
+  EXPECT_LT(pc->Time().MonotonicNs(), 700'000'000);
 }
 
 // The clock time at which the self-test's 5.5 s run takes its last step:
