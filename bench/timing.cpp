@@ -160,7 +160,6 @@ class BenchPc final : public Pc {
     keys_ = std::make_unique<InjectedKeys>(inner_->Keys());
     display_ = std::make_unique<OnsetDisplay>(inner_->Screen(), inner_->Time());
   }
-  ~BenchPc() override { static_cast<RealClock&>(inner_->Time()).Stop(); }
 
   TextScreen& Text() override { return inner_->Text(); }
   Graphics& Gfx() override { return inner_->Gfx(); }

@@ -223,7 +223,7 @@ class Clock {
  public:
   virtual ~Clock() = default;
   // The tick counter since midnight (wraps to 0 at kTicksPerDay). One read
-  // is a look at memory.
+  // costs no more than a busy-loop pass.
   virtual uint32_t Ticks() = 0;
   // Runs the counting loop while the low byte of the tick counter equals
   // `low_byte` and returns the number of passes (one increment and one

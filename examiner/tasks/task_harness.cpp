@@ -251,9 +251,7 @@ TaskHarness::TaskHarness(Options options) {
   headless_->Text().SetMode(40, true);
 }
 
-TaskHarness::~TaskHarness() {
-  if (auto* real = dynamic_cast<RealClock*>(&headless_->Time())) real->Stop();
-}
+TaskHarness::~TaskHarness() = default;
 
 Pc& TaskHarness::Machine() { return *machine_; }
 

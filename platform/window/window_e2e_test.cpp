@@ -355,9 +355,15 @@ TEST_F(WindowDisplay, ThePictureIsFourByThreeCentredAndLetterboxedAlsoFullScreen
     RunOptions options = Probe({"keys"});
     options.env["VELKOR_FULLSCREEN"] = fullscreen;
     auto window = Start(options);
-    unsigned long id = WaitForWindow("pcprobe");
-    ASSERT_NE(id, 0u);
-    std::string geometry = Capture("xdotool getwindowgeometry " + std::to_string(id));
+    // The window first mapped may be replaced by one fit for the renderer:
+    // asked again until a window answers.
+    std::string geometry;
+    for (int attempt = 0; attempt < 20 && geometry.find("Geometry:") == std::string::npos;
+         ++attempt) {
+      unsigned long id = WaitForWindow("pcprobe");
+      ASSERT_NE(id, 0u);
+      geometry = Capture("xdotool getwindowgeometry " + std::to_string(id) + " 2>/dev/null");
+    }
     // The pcprobe screen is blue to its edges: what is lit is the picture.
     Placement lit{};
     for (int i = 0; i < 40; ++i) {
