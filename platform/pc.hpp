@@ -206,6 +206,9 @@ class Keyboard {
   // Puts a key into the buffer as if it had just been pressed (the simulated
   // subject, the demonstration build).
   virtual void Push(std::string key) = 0;
+  // When the key the last Poll or Read returned arrived from the keyboard
+  // (program clock, ns); -1 where the backend cannot tell.
+  virtual int64_t LastKeyArrivedNs() const { return -1; }
 };
 
 // ---------------------------------------------------------------- clock
@@ -270,6 +273,10 @@ class Display {
   virtual bool ProbeEgaMode() = 0;
   // Brings the real screen up to date with the text cells (a no-op headless).
   virtual void Present() = 0;
+  // When the frame that showed the stimulus marked last was presented
+  // (program clock, ns); -1 where the backend cannot tell or it is not
+  // shown yet.
+  virtual int64_t LastOnsetShownNs() { return -1; }
 };
 
 // ---------------------------------------------------------------- speaker

@@ -149,6 +149,70 @@ TEST(Calibration, TheFineAdjustmentGivesUpInBoundedTime) {
   EXPECT_LT(pc->Time().MonotonicNs(), 700'000'000);
 }
 
+// The headless machine with a keyboard that knows when its keys arrived
+// (as the window's does): each key came `early_ns` before the poll took it.
+class ArrivalPc final : public Pc {
+ public:
+  ArrivalPc(HeadlessPc& inner, int64_t early_ns) : inner_(inner), keys_(inner, early_ns) {}
+  TextScreen& Text() override { return inner_.Text(); }
+  Graphics& Gfx() override { return inner_.Gfx(); }
+  Keyboard& Keys() override { return keys_; }
+  Clock& Time() override { return inner_.Time(); }
+  Display& Screen() override { return inner_.Screen(); }
+  Speaker& Sound() override { return inner_.Sound(); }
+  Printer& Print() override { return inner_.Print(); }
+  Host& System() override { return inner_.System(); }
+  std::string BackendName() const override { return "arrival"; }
+  [[noreturn]] void Exit(int status, const std::string& message) override {
+    inner_.Exit(status, message);
+  }
+  std::string HandOver(const std::string& program, const std::vector<std::string>& args) override {
+    return inner_.HandOver(program, args);
+  }
+
+ private:
+  struct ArrivingKeys final : Keyboard {
+    ArrivingKeys(HeadlessPc& pc, int64_t early_ns) : pc(pc), early_ns(early_ns) {}
+    std::string Poll() override {
+      std::string key = pc.Keys().Poll();
+      if (!key.empty()) arrived_ns = early_ns < 0 ? -1 : pc.Time().MonotonicNs() - early_ns;
+      return key;
+    }
+    std::string Read() override { return pc.Keys().Read(); }
+    void Flush() override { pc.Keys().Flush(); }
+    ShiftState Shift() const override { return pc.Keys().Shift(); }
+    void SetInsert(bool on) override { pc.Keys().SetInsert(on); }
+    bool Enhanced() const override { return true; }
+    void Push(std::string key) override { pc.Keys().Push(std::move(key)); }
+    int64_t LastKeyArrivedNs() const override { return arrived_ns; }
+    HeadlessPc& pc;
+    int64_t early_ns;
+    int64_t arrived_ns = -1;
+  };
+  HeadlessPc& inner_;
+  ArrivingKeys keys_;
+};
+
+TEST(LoopClockStep, AKeyCountsFromWhenItArrivedWhereTheKeyboardCanTell) {
+  struct Case {
+    const char* name;
+    int64_t early_ns;  // -1: the keyboard cannot tell
+  };
+  for (const Case& c : {Case{"arrival known", 400'000}, Case{"arrival unknown", -1}}) {
+    SCOPED_TRACE(c.name);
+    auto headless = MakeTestPc(NineOClock(), {{"k", "k", 5}});
+    ArrivalPc pc(*headless, c.early_ns);
+    LoopClock clock(pc);
+    clock.LoopsPerMs = 1'000'000;
+    while (clock.PolledKey.empty()) clock.ClockStep();
+    const int64_t polled_ns = pc.Time().MonotonicNs();
+    EXPECT_EQ(clock.PolledKey, "k");
+    // The step's own look at the clock comes just after its poll.
+    EXPECT_NEAR(static_cast<double>(clock.ResponseNs),
+                static_cast<double>(polled_ns - std::max<int64_t>(c.early_ns, 0)), 10);
+  }
+}
+
 // The clock time at which the self-test's 5.5 s run takes its last step:
 // calibration and SpeedCheck as above, then 5010 steps.
 int64_t LastStepOfTheSelfTestNs() {

@@ -406,6 +406,12 @@ void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
   pc_.wake_display_.notify_all();
 }
 
+int64_t WindowPc::WindowDisplay::LastOnsetShownNs() {
+  std::lock_guard lock(pc_.mutex_);
+  if (pc_.onsets_.empty() || pc_.onsets_.back().frame_ns == 0) return -1;
+  return pc_.onsets_.back().frame_ns;
+}
+
 // ---------------------------------------------------------------- keyboard
 
 void WindowPc::CountWaitingKeys() {
@@ -422,6 +428,7 @@ std::string WindowPc::WindowKeyboard::Poll() {
     std::string key = std::move(pc_.pushed_.front());
     pc_.pushed_.pop_front();
     pc_.CountWaitingKeys();
+    pc_.last_key_ns_ = -1;  // put in by the program: no arrival of its own
     return key;
   }
   if (pc_.key_queue_.empty()) return {};

@@ -78,6 +78,7 @@ class WindowPc final : public PcBase {
     void SetInsert(bool on) override;
     bool Enhanced() const override { return true; }
     void Push(std::string key) override;
+    int64_t LastKeyArrivedNs() const override { return pc_.last_key_ns_; }
 
    private:
     WindowPc& pc_;
@@ -90,6 +91,7 @@ class WindowPc final : public PcBase {
     void MarkStimulusOnset(Stimulus kind = Stimulus::Target) override;
     bool ProbeEgaMode() override { return true; }
     void Present() override { pc_.Publish(); }
+    int64_t LastOnsetShownNs() override;
 
    private:
     WindowPc& pc_;
