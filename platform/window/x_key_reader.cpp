@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +15,10 @@
 
 namespace velkor {
 namespace {
+
+// Above the examiner's real-time priority (10), below the kernel's
+// interrupt threads (50).
+constexpr int kReaderPriority = 11;
 
 int64_t HostNowNs() {
   timespec now{};
@@ -106,6 +112,11 @@ class XKeyReaderImpl final : public XKeyReader {
 
  private:
   void Run() {
+    // Where the host allows it, the reader wakes ahead of everything the
+    // examiner runs, its busy loop included (it only ever waits for keys).
+    sched_param param{};
+    param.sched_priority = kReaderPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
     for (;;) {
       // Events already read into Xlib's queue come first; poll only when
