@@ -355,14 +355,16 @@ TEST_F(WindowDisplay, ThePictureIsFourByThreeCentredAndLetterboxedAlsoFullScreen
     RunOptions options = Probe({"keys"});
     options.env["VELKOR_FULLSCREEN"] = fullscreen;
     auto window = Start(options);
-    // The window first mapped may be replaced by one fit for the renderer:
-    // asked again until a window answers.
+    ASSERT_NE(WaitForWindow("pcprobe"), 0u);
+    // Every visible window of that name, asked until one answers: a window
+    // just mapped may still be replaced by one fit for the renderer.
     std::string geometry;
-    for (int attempt = 0; attempt < 20 && geometry.find("Geometry:") == std::string::npos;
+    for (int attempt = 0; attempt < 100 && geometry.find("Geometry:") == std::string::npos;
          ++attempt) {
-      unsigned long id = WaitForWindow("pcprobe");
-      ASSERT_NE(id, 0u);
-      geometry = Capture("xdotool getwindowgeometry " + std::to_string(id) + " 2>/dev/null");
+      geometry = Capture("xdotool search --onlyvisible --name '^pcprobe$' getwindowgeometry %@ "
+                         "2>/dev/null");
+      if (geometry.find("Geometry:") == std::string::npos)
+        std::this_thread::sleep_for(milliseconds(50));
     }
     // The pcprobe screen is blue to its edges: what is lit is the picture.
     Placement lit{};
