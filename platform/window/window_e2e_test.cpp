@@ -355,7 +355,10 @@ TEST_F(WindowDisplay, ThePictureIsFourByThreeCentredAndLetterboxedAlsoFullScreen
     RunOptions options = Probe({"keys"});
     options.env["VELKOR_FULLSCREEN"] = fullscreen;
     auto window = Start(options);
-    ASSERT_NE(WaitForWindow("pcprobe"), 0u);
+    if (WaitForWindow("pcprobe") == 0) {
+      RunResult run = window.get();
+      FAIL() << "no window came; the probe ended with status " << run.status << ": " << run.err;
+    }
     // Every visible window of that name, asked until one answers: a window
     // just mapped may still be replaced by one fit for the renderer.
     std::string geometry;
