@@ -326,7 +326,10 @@ TEST(Calibration, AKeyRunCutShortIsUsedOnlyWhenItWasTimedPreciselyEnough) {
   const Case cases[] = {
       {"tick, 1 s", TimeBase::Tick, 1000, false},
       {"tick, 4 s", TimeBase::Tick, 4000, false},
-      {"fine, 1 s", TimeBase::Fine, 1000, true},
+      // Not a whole number of the time of day's steps, so that the key
+      // run's own figure differs from DelayRes even at a step of exactly
+      // 1 ms.
+      {"fine, 1 s", TimeBase::Fine, 1003, true},
       {"fine, 0.2 s", TimeBase::Fine, 200, false},
   };
   for (const Case& c : cases) {
