@@ -48,7 +48,6 @@ Run OneStart(TimeBase base) {
   const int64_t t0 = pc.Time().MonotonicNs();
   for (int i = 0; i < kTimedSteps; ++i) state.Clock.ClockStep();
   run.step_ms = (pc.Time().MonotonicNs() - t0) / 1e6 / kTimedSteps;
-  static_cast<RealClock&>(pc.Time()).Stop();
   return run;
 }
 

@@ -122,7 +122,7 @@ void MakeStudy(const fs::path& battery, const fs::path& data, int count) {
     std::snprintf(id, sizeof id, "B%04d", i);
     const std::string base = std::string(id) + "-1";
     Write(data / (base + ".DAT"), Replace(results, "B0000 1", std::string(id) + " 1"));
-    Write(data / (base + ".trials.csv"), Replace(journal, ",B0000,", "," + std::string(id) + ","));
+    Write(data / (base + ".trials.csv"), Replace(journal, ",B0000,", std::string(",") + id + ","));
     Write(data / (base + ".session.json"), Replace(session, "B0000", id));
   }
 }

@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/trial_figures.hpp"
 #include "examiner/startup/timing.hpp"
 #include "examiner/tasks/picture_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
@@ -46,32 +47,12 @@
 namespace velkor::examiner {
 namespace {
 
+using bench::FiguresOf;
+using bench::Figures;
+using bench::LoadAverage;
+using bench::SetUpPictures;
+
 // ---------------------------------------------------------------- figures
-
-struct Figures {
-  size_t n = 0;
-  double mean = 0, sd = 0, p99 = 0, largest = 0, min = 0, max = 0;
-};
-
-// Mean and SD of the signed errors; the percentile and the largest of
-// their size.
-Figures FiguresOf(const std::vector<double>& v) {
-  Figures f;
-  f.n = v.size();
-  if (v.empty()) return f;
-  f.mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size();
-  double sq = 0;
-  for (double x : v) sq += (x - f.mean) * (x - f.mean);
-  f.sd = v.size() > 1 ? std::sqrt(sq / (v.size() - 1)) : 0;
-  std::vector<double> size(v.size());
-  std::transform(v.begin(), v.end(), size.begin(), [](double x) { return std::abs(x); });
-  std::sort(size.begin(), size.end());
-  f.p99 = size[std::min(size.size() - 1, static_cast<size_t>(std::ceil(0.99 * size.size())) - 1)];
-  f.largest = size.back();
-  f.min = *std::min_element(v.begin(), v.end());
-  f.max = *std::max_element(v.begin(), v.end());
-  return f;
-}
 
 // Milliseconds the hypervisor gave our processors to others so far.
 double StealMs() {
@@ -80,13 +61,6 @@ double StealMs() {
   uint64_t v[8] = {};
   in >> cpu >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5] >> v[6] >> v[7];
   return v[7] * 1000.0 / sysconf(_SC_CLK_TCK);
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
 }
 
 int64_t HostNs() {
@@ -160,7 +134,6 @@ class BenchPc final : public Pc {
     keys_ = std::make_unique<InjectedKeys>(inner_->Keys());
     display_ = std::make_unique<OnsetDisplay>(inner_->Screen(), inner_->Time());
   }
-  ~BenchPc() override { static_cast<RealClock&>(inner_->Time()).Stop(); }
 
   TextScreen& Text() override { return inner_->Text(); }
   Graphics& Gfx() override { return inner_->Gfx(); }
@@ -335,37 +308,19 @@ void Starts(TimeBase base, int starts) {
 // ---------------------------------------------------------------- trials
 
 // The simple task: a short random foreperiod, the answer window of 6 s.
-TaskSpec SimpleTask() {
-  TaskSpec task;
-  task.Kind = "BASIC";
-  task.StopRule = "FIXED";
-  task.RandomIsi = 1;
-  task.IsiMin = 20;
-  task.IsiMax = 60;
-  task.Sequence[1] = 1;
-  task.Sequence[2] = 2;
-  task.Sequence[3] = 0;
-  return task;
-}
+TaskSpec SimpleTask() { return bench::SimpleTask(20, 60); }
 
-// A choice task of targets only, each answered while it is shown.
-TaskSpec ChoiceTask(double exposure_ms) {
-  TaskSpec task;
-  task.Kind = "COMPL";
-  task.StopRule = "CRITERION";
-  task.ExposureBase = exposure_ms;
-  task.RandomIsi = 0;
-  task.IsiMin = 20;
-  task.IsiMax = 20;
-  for (int i = 1; i <= 8; ++i) task.Sequence[i] = static_cast<int16_t>(i % 2 ? -1 : -2);
-  task.Sequence[9] = 0;
-  return task;
-}
+TaskSpec ChoiceTask(double exposure_ms) { return bench::ChoiceTask(exposure_ms, 20); }
 
 constexpr double kRtMinMs = 100, kRtMaxMs = 300;
 
 struct Condition {
   std::vector<double> simple, choice;
+  // The error an ideal poll would make on the same keys: one found at the
+  // end of the step it came in, at the step measured here, times that step,
+  // rounded half to even, as the trials store it.
+  std::vector<double> simple_floor, choice_floor;
+  double step_ms = 0;
   int choice_misses = 0;
   StartFigures start;
   std::string report;
@@ -417,17 +372,6 @@ class Subject {
   std::thread thread_;
 };
 
-void SetUpPictures(ExaminerState& state) {
-  using testing::TaskHarness;
-  for (int n = 1; n <= 4; ++n) state.Stimuli.Primary[n] = TaskHarness::PlainPicture(1 + (n - 1) % 3);
-  state.Stimuli.PictureWidth = 40;
-  state.Stimuli.PictureHeight = 30;
-  state.Engine.SizeClass = SizeClassOf(40);
-  state.Stimuli.PlaceForTask(false);
-  state.VgaPresent = true;
-  state.pc.Text().SetMode(40, true);
-}
-
 Condition RunCondition(TimeBase base, bool busy, int trials) {
   Condition c;
   BenchPc pc(base);
@@ -460,6 +404,10 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
                                            limit_ns);
   }
   c.start = StartUp(pc, state);
+  c.step_ms = StepMs(pc, state, 500);
+  auto floor = [&](double injected_ms) {
+    return std::nearbyint(std::ceil(injected_ms / c.step_ms) * c.step_ms) - injected_ms;
+  };
   Subject subject(pc, rt_ms);
   if (pinned) PlaceThread(subject.Thread(), rest);
   {
@@ -477,6 +425,7 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
     SimpleTrial(state);
     ++n;
     c.simple.push_back(state.Tally.TrialRt[state.Tally.Accepted] - subject.Injected(n));
+    c.simple_floor.push_back(floor(subject.Injected(n)));
   }
   state.Task = ChoiceTask(kRtMaxMs + 80);
   state.Tally.Reset();
@@ -493,10 +442,12 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
     ++n;
     const int k = state.Tally.Targets;
     const double injected = subject.Injected(n);
-    if (state.Tally.TargetHit[k])
+    if (state.Tally.TargetHit[k]) {
       c.choice.push_back(state.Tally.TrialRt[k] - injected);
-    else
+      c.choice_floor.push_back(floor(injected));
+    } else {
       ++c.choice_misses;
+    }
   }
   pc.System().EndCriticalSection();
   return c;
@@ -602,6 +553,10 @@ int main(int argc, char** argv) {
                     "trials", "mean", "SD", "p99|e|", "max|e|", "[min, max]");
         PrintRow(what, base, "simple", c.simple);
         PrintRow(what, base, "choice", c.choice);
+        std::printf("    the floor: an ideal poll at the step measured here (%.4f ms):\n",
+                    c.step_ms);
+        PrintRow(what, base, "simple", c.simple_floor);
+        PrintRow(what, base, "choice", c.choice_floor);
         std::fflush(stdout);
       }
     }

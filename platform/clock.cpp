@@ -214,15 +214,6 @@ RealClock::RealClock(TimeBase base) : start_(CurrentMoment()), base_(base) {
   const double passes = static_cast<double>(PaceNow() - c0) / static_cast<double>(pass_);
   pass_ns_ = static_cast<double>(MonotonicNow() - t0) / passes;
   origin_ns_ = MonotonicNow();
-  ticks_.store(TicksAt(0));
-  thread_ = std::thread([this] { TickThread(); });
-}
-
-RealClock::~RealClock() { Stop(); }
-
-void RealClock::Stop() {
-  stop_.store(true);
-  if (thread_.joinable()) thread_.join();
 }
 
 uint32_t RealClock::TicksAt(int64_t ns) const {
@@ -232,24 +223,20 @@ uint32_t RealClock::TicksAt(int64_t ns) const {
   return TicksFromSeconds(sod);
 }
 
-void RealClock::TickThread() {
-  while (!stop_.load(std::memory_order_relaxed)) {
-    int64_t elapsed = MonotonicNow() - origin_ns_;
-    double sod;
-    int64_t days;
-    Elapse(start_, elapsed, sod, days);
-    uint32_t now_ticks = TicksFromSeconds(sod);
-    ticks_.store(now_ticks, std::memory_order_relaxed);
-    // Sleep to the next tick edge, but wake at least every 10 ms so that
-    // Stop() never waits long.
-    double next_sod = (now_ticks + 1) / kTicksPerSecond;
-    auto wait_ns = static_cast<int64_t>((next_sod - sod) * kNsPerSecond) + 1;
-    if (wait_ns > 10'000'000) wait_ns = 10'000'000;
-    if (wait_ns < 1) wait_ns = 1;
-    int64_t wake = MonotonicNow() + wait_ns;
-    timespec ts{static_cast<time_t>(wake / kNsPerSecond), static_cast<long>(wake % kNsPerSecond)};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-  }
+uint32_t RealClock::Ticks() { return TicksAt(MonotonicNow() - origin_ns_); }
+
+int64_t RealClock::NextTickEdgeNs(int64_t host_ns) const {
+  const int64_t elapsed = host_ns - origin_ns_;
+  const uint32_t now_ticks = TicksAt(elapsed);
+  double sod;
+  int64_t days;
+  Elapse(start_, elapsed, sod, days);
+  const double next_sod =
+      now_ticks + 1 >= kTicksPerDay ? kSecondsPerDay : (now_ticks + 1) / kTicksPerSecond;
+  int64_t edge = host_ns + std::max<int64_t>(
+                               1, static_cast<int64_t>(std::ceil((next_sod - sod) * kNsPerSecond)));
+  while (TicksAt(edge - origin_ns_) == now_ticks) ++edge;  // rounding at the edge
+  return edge;
 }
 
 uint64_t RealClock::PaceNow() const {
@@ -260,11 +247,14 @@ uint64_t RealClock::PaceNow() const {
 }
 
 int64_t RealClock::SpinWhileTickByte(uint8_t low_byte) {
-  // The same pass as BusyLoop's: one memory increment, one compare, then
-  // the rest of the pass's time.
+  // The same pass as BusyLoop's: one memory increment, one compare (of the
+  // clock with the time the byte changes), then the rest of the pass's time.
+  const int64_t now = MonotonicNow();
+  if (static_cast<uint8_t>(TicksAt(now - origin_ns_)) != low_byte) return 0;
+  const int64_t edge = NextTickEdgeNs(now);
   volatile int64_t passes = 0;
   uint64_t due = PaceNow();
-  while (static_cast<uint8_t>(ticks_.load(std::memory_order_relaxed)) == low_byte) {
+  while (MonotonicNow() < edge) {
     passes = passes + 1;
     due += pass_;
     while (PaceNow() < due) {

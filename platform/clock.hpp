@@ -56,8 +56,7 @@ class VirtualClock final : public Clock {
 class RealClock final : public Clock {
  public:
   explicit RealClock(TimeBase base);
-  ~RealClock() override;
-  uint32_t Ticks() override { return ticks_.load(std::memory_order_relaxed); }
+  uint32_t Ticks() override;
   int64_t SpinWhileTickByte(uint8_t low_byte) override;
   double TimeOfDay() override;
   LocalDate Date() override;
@@ -67,14 +66,14 @@ class RealClock final : public Clock {
   std::string_view TimeBaseName() const override { return base_ == TimeBase::Tick ? "tick" : "fine"; }
   void SleepUntilNs(int64_t monotonic_ns) override;
   void Spend(int64_t) override {}
-  // Stops the tick thread (before the program exits).
-  void Stop();
   // What one pass of the busy loop and of the counting loop lasts, in ns.
   double PassNs() const { return pass_ns_; }
 
  private:
-  void TickThread();
   uint32_t TicksAt(int64_t ns) const;
+  // The first monotonic ns (host clock) after `host_ns` at which the tick
+  // counter differs from its value then.
+  int64_t NextTickEdgeNs(int64_t host_ns) const;
   // The pacing counter: the processor's time-stamp counter where it runs at
   // a constant rate, the monotonic clock in ns elsewhere.
   uint64_t PaceNow() const;
@@ -82,11 +81,10 @@ class RealClock final : public Clock {
   StartMoment start_;
   TimeBase base_;
   int64_t origin_ns_ = 0;  // CLOCK_MONOTONIC at start
-  // The tick counter is a plain memory variable that a thread advances, as
-  // the timer interrupt did: one read costs what one loop pass costs.
-  std::atomic<uint32_t> ticks_{0};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  // The tick counter is worked out from the monotonic clock at each read,
+  // not advanced by a thread: under real-time scheduling on one processor
+  // such a thread waited behind the busy loop and the ticks came late. A
+  // read costs less than a loop pass, whose length the pacing counter sets.
   // Each loop pass lasts pass_ counts of the pacing counter, so that its
   // cost does not follow the processor's speed (which varies with its
   // clock rate and with what shares its core) or pauses of the program.

@@ -111,7 +111,6 @@ TEST(RealClock, TicksAdvanceWithTheMonotonicClock) {
   int64_t passes = clock.SpinWhileTickByte(static_cast<uint8_t>(first));
   EXPECT_GT(passes, 0);
   EXPECT_NE(clock.Ticks(), first);
-  clock.Stop();
 }
 
 }  // namespace

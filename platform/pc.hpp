@@ -206,6 +206,9 @@ class Keyboard {
   // Puts a key into the buffer as if it had just been pressed (the simulated
   // subject, the demonstration build).
   virtual void Push(std::string key) = 0;
+  // When the key the last Poll or Read returned arrived from the keyboard
+  // (program clock, ns); -1 where the backend cannot tell.
+  virtual int64_t LastKeyArrivedNs() const { return -1; }
 };
 
 // ---------------------------------------------------------------- clock
@@ -223,7 +226,7 @@ class Clock {
  public:
   virtual ~Clock() = default;
   // The tick counter since midnight (wraps to 0 at kTicksPerDay). One read
-  // is a look at memory.
+  // costs no more than a busy-loop pass.
   virtual uint32_t Ticks() = 0;
   // Runs the counting loop while the low byte of the tick counter equals
   // `low_byte` and returns the number of passes (one increment and one
@@ -272,6 +275,10 @@ class Display {
   virtual bool ProbeEgaMode() = 0;
   // Brings the real screen up to date with the text cells (a no-op headless).
   virtual void Present() = 0;
+  // When the frame that showed the stimulus marked last was presented
+  // (program clock, ns); -1 where the backend cannot tell or it is not
+  // shown yet.
+  virtual int64_t LastOnsetShownNs() { return -1; }
 };
 
 // ---------------------------------------------------------------- speaker

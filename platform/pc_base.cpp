@@ -64,7 +64,6 @@ void PcBase::Leave() {
   RestoreHost();
   transcript_.Screen("exit", text_.DumpLines());
   printer_.Finish();
-  if (auto* real = dynamic_cast<RealClock*>(clock_.get())) real->Stop();
   std::fflush(stdout);
   std::fflush(stderr);
 }

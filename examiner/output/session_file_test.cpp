@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/errors.hpp"
+#include "examiner/output/data_folder_test_support.hpp"
 #include "examiner/output/build_version.hpp"
 #include "tests/support/small_disk.hpp"
 
@@ -98,18 +99,7 @@ TEST(SessionText, EveryFieldALineInTheTableOrderAndTextEscaped) {
   EXPECT_NE(SessionJson(record).find("\"caf\xc3\xa9.rt\""), std::string::npos);
 }
 
-class SessionInTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velkor-session-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    data_ = dir_.string() + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-  std::string data_;
-};
+using SessionInTempDir = testing::InDataFolder;
 
 TEST_F(SessionInTempDir, WrittenRunningAtTheStartAndOnceAgainAtTheEnd) {
   SessionRecord record;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "examiner/output/data_folder_test_support.hpp"
 #include "examiner/tasks/task_harness.hpp"
 #include "examiner/tasks/trials.hpp"
 
@@ -42,18 +43,7 @@ SubjectInfo Subject(const std::string& id) {
   return s;
 }
 
-class JournalInTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velkor-journal-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    data_ = dir_.string() + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-  std::string data_;
-};
+using JournalInTempDir = testing::InDataFolder;
 
 TEST(JournalText, FieldsAreQuotedOnlyWhenTheyMustBe) {
   const std::pair<const char*, const char*> cases[] = {

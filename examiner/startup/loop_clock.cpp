@@ -14,7 +14,9 @@ void LoopClock::ClockStep() {
   PolledKey = keys_.Poll();
   if (!PolledKey.empty()) {
     ResponseSteps = StepCount;
-    ResponseNs = clock_.MonotonicNs();
+    // When the key came, where the keyboard can tell; else this look.
+    const int64_t arrived_ns = keys_.LastKeyArrivedNs();
+    ResponseNs = arrived_ns >= 0 ? arrived_ns : clock_.MonotonicNs();
     LastKey = PolledKey;
     // The speaker cone moves once for every key a step reads, answer or not.
     speaker_.Click();

@@ -30,9 +30,10 @@ class LoopClock {
   double StepCount = 0;
   // StepCount at the last clock step that found a key.
   double ResponseSteps = 0;
-  // The monotonic clock at that step's poll, and at the latest stimulus
-  // onset: the trial journal's check on the step arithmetic. Read only
-  // when a key is found, so an empty poll costs nothing more.
+  // The monotonic clock when the key that step found arrived (at its poll
+  // where the keyboard cannot tell), and at the latest stimulus onset: the
+  // trial journal's check on the step arithmetic. Read only when a key is
+  // found, so an empty poll costs nothing more.
   int64_t ResponseNs = 0;
   int64_t OnsetNs = 0;
   // What the keyboard poll of the latest clock step returned ("" for none).

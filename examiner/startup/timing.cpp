@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -78,6 +79,46 @@ std::string WaitForKey(ExaminerState& state) {
   return ReadExaminerKey(state);
 }
 
+// Seconds between two readings of the host's time of day, across midnight.
+double SecondsBetween(double t0, double t1) { return t1 < t0 ? t1 + 86400 - t0 : t1 - t0; }
+
+// One clock step in ms, timed at full resolution: the median of three short
+// runs, so that one run the host interrupted does not count.
+double MeasuredStepMs(LoopClock& clock, Clock& time) {
+  constexpr int kRuns = 3, kSteps = 10;
+  double step_ms[kRuns];
+  for (double& ms : step_ms) {
+    const double t0 = time.TimeOfDay();
+    for (int i = 0; i < kSteps; ++i) clock.ClockStep();
+    ms = SecondsBetween(t0, time.TimeOfDay()) * 1000 / kSteps;
+  }
+  std::sort(std::begin(step_ms), std::end(step_ms));
+  return step_ms[kRuns / 2];
+}
+
+// On the fine time base the loop count is brought to a step of 1 ms: the
+// measurement against the tick edges reads single-precision times of day,
+// which late in the day are several ms apart, and leaves the step up to a
+// third off. Each round times the whole step (loop and keyboard look) and
+// scales the count by how far it is off; bounded in rounds and in time, as
+// a busy host may never let it settle.
+void RefineToOneMs(LoopClock& clock, Clock& time) {
+  if (time.TimeBaseName() != "fine") return;
+  constexpr double kCloseEnough = 0.002;  // well inside 1 %, so a re-measure stays inside
+  constexpr int kRounds = 8;
+  constexpr double kLimitS = 0.25;
+  const double started = time.TimeOfDay();
+  for (int round = 0; round < kRounds; ++round) {
+    const double step_ms = MeasuredStepMs(clock, time);
+    if (step_ms <= 0) break;
+    if (std::abs(step_ms - 1) <= kCloseEnough) break;
+    clock.LoopsPerMs = static_cast<int32_t>(std::clamp<int64_t>(
+        RoundHalfEven(clock.LoopsPerMs / step_ms), 1, std::numeric_limits<int32_t>::max()));
+    if (SecondsBetween(started, time.TimeOfDay()) > kLimitS) break;
+  }
+  clock.StepCount = 0;
+}
+
 }  // namespace
 
 double DelayErrFor(double elapsed_ms) { return ErrorBoundFor(elapsed_ms, kTickMs); }
@@ -132,6 +173,7 @@ void CalibrateLoopsPerMs(ExaminerState& state) {
   clock.LoopsPerMs = static_cast<int32_t>(
       std::clamp<int64_t>(RoundHalfEven(static_cast<double>(n) / (static_cast<double>(e) * 1000)),
                           1, std::numeric_limits<int32_t>::max()));
+  RefineToOneMs(clock, state.pc.Time());
   if (Contains(state.CommandTail, "/DEBUG")) {
     text.Locate(14, 25);
     text.PrintLine("msec Estimate: " + PlainNumber(clock.LoopsPerMs));

@@ -27,8 +27,11 @@ inline constexpr double kSaneStepMaxMs = 20;
 // than this did not both measure it.
 inline constexpr double kFactorAgreement = 0.05;
 
-// Sets LoopsPerMs from the tick: runs before the switches are parsed, so it
-// reads "DEBUG" and "/DEBUG" from the command tail itself.
+// Sets LoopsPerMs from the tick and, on the fine time base, then brings the
+// clock step to within a fraction of 1 % of 1 ms with timed runs of steps
+// (keys pressed meanwhile are read and click, as in any clock step). Runs
+// before the switches are parsed, so it reads "DEBUG" and "/DEBUG" from the
+// command tail itself.
 void CalibrateLoopsPerMs(ExaminerState& state);
 
 // Measures DelayRes over at least 500 clock steps, more while no tick falls

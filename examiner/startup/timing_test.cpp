@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace velkor::examiner {
 namespace {
 
 using testing::MakeTestPc;
+using testing::NineOClock;
 
 // The figures of a first start at 09:00:00 on the virtual clock, where a
 // busy-loop pass and a clock read cost 1 ns and a keyboard poll 2 us, and a
@@ -151,6 +153,129 @@ TEST(Calibration, ASecondStartThatCannotTimeItsStepKeepsTheSavedFactors) {
   EXPECT_DOUBLE_EQ(state.Clock.KeyRes, 1.19);
 }
 
+TEST(Calibration, OnTheFineTimeBaseTheStepIsBroughtToOneMs) {
+  // Late in the day single-precision times of day are 1/128 s apart, a
+  // third of the tick-edge measurement's 22 ms; just before midnight the
+  // timed runs cross it.
+  struct Case {
+    const char* name;
+    double seconds_since_midnight;
+  };
+  const Case cases[] = {{"09:00", 9 * 3600.0}, {"19:30", 19.5 * 3600}, {"midnight", 86400 - 0.05}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pc = MakeTestPc(NineOClock(), {},
+                         std::make_unique<VirtualClock>(
+                             StartMoment{{2026, 12, 22}, c.seconds_since_midnight}, TimeBase::Fine));
+    ExaminerState state(*pc, "");
+    CalibrateLoopsPerMs(state);
+    // A step costs its loop passes at 1 ns and a keyboard poll of 2 us.
+    const double step_ms = (state.Clock.LoopsPerMs + 2000) / 1e6;
+    EXPECT_NEAR(step_ms, 1.0, 0.01);
+    EXPECT_EQ(state.Clock.StepCount, 0);
+  }
+}
+
+// A machine whose busy loop lasts 5 ms however many passes it is asked for:
+// no loop count gives a step of 1 ms.
+class StubbornClock final : public Clock {
+ public:
+  uint32_t Ticks() override { return static_cast<uint32_t>(Seconds() * 18.2065); }
+  int64_t SpinWhileTickByte(uint8_t) override {
+    now_ns_ += 54'925'000;
+    return 54'925'000;
+  }
+  double TimeOfDay() override {
+    now_ns_ += 1;
+    return Seconds();
+  }
+  LocalDate Date() override { return {2026, 12, 22}; }
+  void BusyLoop(int32_t) override { now_ns_ += 5'000'000; }
+  int64_t MonotonicNs() override { return now_ns_; }
+  bool Virtual() const override { return true; }
+  std::string_view TimeBaseName() const override { return "fine"; }
+  void SleepUntilNs(int64_t ns) override { now_ns_ = std::max(now_ns_, ns); }
+  void Spend(int64_t ns) override { now_ns_ += ns; }
+
+ private:
+  double Seconds() const { return 32400 + now_ns_ / 1e9; }
+  int64_t now_ns_ = 0;
+};
+
+TEST(Calibration, TheFineAdjustmentGivesUpInBoundedTime) {
+  auto pc = MakeTestPc(NineOClock(), {}, std::make_unique<StubbornClock>());
+  ExaminerState state(*pc, "");
+  CalibrateLoopsPerMs(state);
+  EXPECT_GE(state.Clock.LoopsPerMs, 1);
+  // The tick measurement (two ticks, two loops) and at most a few rounds of
+  // 30 steps past a quarter of a second.
+  EXPECT_LT(pc->Time().MonotonicNs(), 700'000'000);
+}
+
+// The headless machine with a keyboard that knows when its keys arrived
+// (as the window's does): each key came `early_ns` before the poll took it.
+class ArrivalPc final : public Pc {
+ public:
+  ArrivalPc(HeadlessPc& inner, int64_t early_ns) : inner_(inner), keys_(inner, early_ns) {}
+  TextScreen& Text() override { return inner_.Text(); }
+  Graphics& Gfx() override { return inner_.Gfx(); }
+  Keyboard& Keys() override { return keys_; }
+  Clock& Time() override { return inner_.Time(); }
+  Display& Screen() override { return inner_.Screen(); }
+  Speaker& Sound() override { return inner_.Sound(); }
+  Printer& Print() override { return inner_.Print(); }
+  Host& System() override { return inner_.System(); }
+  std::string BackendName() const override { return "arrival"; }
+  [[noreturn]] void Exit(int status, const std::string& message) override {
+    inner_.Exit(status, message);
+  }
+  std::string HandOver(const std::string& program, const std::vector<std::string>& args) override {
+    return inner_.HandOver(program, args);
+  }
+
+ private:
+  struct ArrivingKeys final : Keyboard {
+    ArrivingKeys(HeadlessPc& pc, int64_t early_ns) : pc(pc), early_ns(early_ns) {}
+    std::string Poll() override {
+      std::string key = pc.Keys().Poll();
+      if (!key.empty()) arrived_ns = early_ns < 0 ? -1 : pc.Time().MonotonicNs() - early_ns;
+      return key;
+    }
+    std::string Read() override { return pc.Keys().Read(); }
+    void Flush() override { pc.Keys().Flush(); }
+    ShiftState Shift() const override { return pc.Keys().Shift(); }
+    void SetInsert(bool on) override { pc.Keys().SetInsert(on); }
+    bool Enhanced() const override { return true; }
+    void Push(std::string key) override { pc.Keys().Push(std::move(key)); }
+    int64_t LastKeyArrivedNs() const override { return arrived_ns; }
+    HeadlessPc& pc;
+    int64_t early_ns;
+    int64_t arrived_ns = -1;
+  };
+  HeadlessPc& inner_;
+  ArrivingKeys keys_;
+};
+
+TEST(LoopClockStep, AKeyCountsFromWhenItArrivedWhereTheKeyboardCanTell) {
+  struct Case {
+    const char* name;
+    int64_t early_ns;  // -1: the keyboard cannot tell
+  };
+  for (const Case& c : {Case{"arrival known", 400'000}, Case{"arrival unknown", -1}}) {
+    SCOPED_TRACE(c.name);
+    auto headless = MakeTestPc(NineOClock(), {{"k", "k", 5}});
+    ArrivalPc pc(*headless, c.early_ns);
+    LoopClock clock(pc);
+    clock.LoopsPerMs = 1'000'000;
+    while (clock.PolledKey.empty()) clock.ClockStep();
+    const int64_t polled_ns = pc.Time().MonotonicNs();
+    EXPECT_EQ(clock.PolledKey, "k");
+    // The step's own look at the clock comes just after its poll.
+    EXPECT_NEAR(static_cast<double>(clock.ResponseNs),
+                static_cast<double>(polled_ns - std::max<int64_t>(c.early_ns, 0)), 10);
+  }
+}
+
 // The clock time at which the self-test's 5.5 s run takes its last step:
 // calibration and SpeedCheck as above, then 5010 steps.
 int64_t LastStepOfTheSelfTestNs() {
@@ -201,7 +326,10 @@ TEST(Calibration, AKeyRunCutShortIsUsedOnlyWhenItWasTimedPreciselyEnough) {
   const Case cases[] = {
       {"tick, 1 s", TimeBase::Tick, 1000, false},
       {"tick, 4 s", TimeBase::Tick, 4000, false},
-      {"fine, 1 s", TimeBase::Fine, 1000, true},
+      // Not a whole number of the time of day's steps, so that the key
+      // run's own figure differs from DelayRes even at a step of exactly
+      // 1 ms.
+      {"fine, 1 s", TimeBase::Fine, 1003, true},
       {"fine, 0.2 s", TimeBase::Fine, 200, false},
   };
   for (const Case& c : cases) {

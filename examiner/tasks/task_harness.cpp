@@ -16,8 +16,10 @@ constexpr int64_t kPollNs = 2000;
 // passes everything on to the machine's display.
 class RecordingDisplay final : public Display {
  public:
-  RecordingDisplay(Display& inner, Clock& clock, const GraphicsSurface& surface, bool capture)
-      : inner_(inner), clock_(clock), surface_(surface), capture_(capture) {}
+  RecordingDisplay(Display& inner, Clock& clock, const GraphicsSurface& surface, bool capture,
+                   int64_t shown_after_ns)
+      : inner_(inner), clock_(clock), surface_(surface), capture_(capture),
+        shown_after_ns_(shown_after_ns) {}
   void WaitRetraceStart() override { inner_.WaitRetraceStart(); }
   void MarkStimulusOnset(Stimulus kind = Stimulus::Target) override {
     const int64_t now = clock_.MonotonicNs();
@@ -29,6 +31,9 @@ class RecordingDisplay final : public Display {
   }
   bool ProbeEgaMode() override { return inner_.ProbeEgaMode(); }
   void Present() override { inner_.Present(); }
+  int64_t LastOnsetShownNs() override {
+    return shown_after_ns_ < 0 || times_.empty() ? -1 : times_.back() + shown_after_ns_;
+  }
 
   // When the n-th onset (from 1) happened; false while it has not.
   bool OnsetNs(int n, int64_t& ns) const {
@@ -41,6 +46,7 @@ class RecordingDisplay final : public Display {
   Clock& clock_;
   const GraphicsSurface& surface_;
   bool capture_;
+  int64_t shown_after_ns_;
   std::vector<int64_t> times_;
   std::vector<Frame> frames_;
   std::atomic<int> count_{0};
@@ -227,7 +233,8 @@ TaskHarness::TaskHarness(Options options) {
                                              options.frames_folder);
   }
   display_ = std::make_unique<RecordingDisplay>(headless_->Screen(), headless_->Time(),
-                                                headless_->Surface(), options.capture_onsets);
+                                                headless_->Surface(), options.capture_onsets,
+                                                options.shown_after_ns);
   keys_ = std::make_unique<PlannedKeyboard>(headless_->Keys(), headless_->Time(), *display_,
                                             headless_->Surface());
   speaker_ = std::make_unique<RecordingSpeaker>(headless_->Sound());
@@ -251,9 +258,7 @@ TaskHarness::TaskHarness(Options options) {
   headless_->Text().SetMode(40, true);
 }
 
-TaskHarness::~TaskHarness() {
-  if (auto* real = dynamic_cast<RealClock*>(&headless_->Time())) real->Stop();
-}
+TaskHarness::~TaskHarness() = default;
 
 Pc& TaskHarness::Machine() { return *machine_; }
 

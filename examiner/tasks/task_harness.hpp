@@ -46,6 +46,9 @@ class TaskHarness {
     // Where the headless machine writes its PNG frames (at each onset and
     // key wait); empty for none.
     std::string frames_folder;
+    // A display that tells when each stimulus was shown: this long after it
+    // was marked, as the window's presents do; -1 cannot tell (headless).
+    int64_t shown_after_ns = -1;
   };
 
   TaskHarness() : TaskHarness(Options{}) {}

@@ -62,6 +62,12 @@ void Journal(ExaminerState& state, JournalRow& row) {
   if (picture < static_cast<int>(state.Stimuli.PrimaryFile.size()))
     row.PictureFile = state.Stimuli.PrimaryFile[picture];
   row.OnsetNs = state.Clock.OnsetNs;
+  // Where the display can tell when the stimulus was shown, the trial's
+  // times count from then rather than from when it was drawn.
+  if (const int64_t shown_ns = state.pc.Screen().LastOnsetShownNs(); shown_ns >= row.OnsetNs) {
+    if (row.MonotonicRtMs) *row.MonotonicRtMs -= static_cast<double>(shown_ns - row.OnsetNs) / 1e6;
+    row.OnsetNs = shown_ns;
+  }
   state.Journal->Append(row);
 }
 

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "examiner/output/trial_journal.hpp"
 #include "examiner/tasks/task_harness.hpp"
 
 namespace velkor::examiner {
@@ -36,6 +41,52 @@ TaskSpec SimpleTask() {
   task.Sequence[2] = 2;
   task.Sequence[3] = 0;
   return task;
+}
+
+// The journal's onset_ms and rt_monotonic_ms of one answered simple trial,
+// on a display that tells (or not) when the stimulus was shown.
+std::pair<double, double> JournalledOnsetAndRt(int64_t shown_after_ns) {
+  TaskHarness::Options options;
+  options.shown_after_ns = shown_after_ns;
+  TaskHarness harness(options);
+  ExaminerState& state = harness.State();
+  harness.SetTask(SimpleTask());
+  char pattern[] = "/tmp/velkor-shown-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  SubjectInfo subject;
+  subject.Id = "7";
+  subject.Visit = "1";
+  state.Journal = TrialJournal::Create(dir + "/", subject);
+  harness.KeyAfterOnset(1, 200.5, "k");
+  SimpleTrial(state);
+  const std::string name = state.Journal->Name();
+  state.Journal->Close();
+  std::ifstream in(name);
+  std::string header, line;
+  std::getline(in, header);
+  std::getline(in, line);
+  std::filesystem::remove_all(dir);
+  auto fields = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream split(text);
+    for (std::string field; std::getline(split, field, ',');) out.push_back(field);
+    return out;
+  };
+  const std::vector<std::string> names = fields(header), values = fields(line);
+  auto value = [&](const std::string& column) {
+    const auto at = std::find(names.begin(), names.end(), column);
+    EXPECT_NE(at, names.end()) << column;
+    return at == names.end() ? 0.0 : std::stod(values.at(at - names.begin()));
+  };
+  return {value("onset_ms"), value("rt_monotonic_ms")};
+}
+
+TEST(TrialJournalTimes, CountFromWhenTheStimulusWasShownWhereTheDisplayTells) {
+  const auto [drawn_onset_ms, drawn_rt_ms] = JournalledOnsetAndRt(-1);
+  EXPECT_NEAR(drawn_rt_ms, 201, 0.01);  // the step that found the key 200.5 ms on
+  const auto [shown_onset_ms, shown_rt_ms] = JournalledOnsetAndRt(3'000'000);
+  EXPECT_NEAR(shown_onset_ms - drawn_onset_ms, 3.0, 1e-6);
+  EXPECT_NEAR(drawn_rt_ms - shown_rt_ms, 3.0, 1e-6);
 }
 
 // The reaction time of one simple trial: KeyRes times the steps from the

@@ -18,16 +18,29 @@ endif()
 if(VELKOR_SDL2_TARGET)
   message(STATUS "Window backend: on (SDL2)")
   set(VELKOR_WINDOW_BACKEND ON CACHE INTERNAL "")
+  # With the X libraries the keys are read from the X connection on a
+  # thread of their own; without them SDL's key events serve.
+  find_package(X11 QUIET)
+  if(X11_FOUND AND X11_Xkb_FOUND)
+    set(velkor_key_reader window/x_key_reader.cpp)
+  else()
+    set(velkor_key_reader window/x_key_reader_absent.cpp)
+  endif()
   add_library(velkor_window OBJECT
     window/frame_render.cpp
     window/square_wave.cpp
     window/window_keys.cpp
     window/window_open.cpp
-    window/window_pc.cpp)
+    window/window_pc.cpp
+    ${velkor_key_reader})
   target_include_directories(velkor_window PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(velkor_window PUBLIC ${VELKOR_SDL2_TARGET} Threads::Threads)
   target_sources(velkor_platform PRIVATE $<TARGET_OBJECTS:velkor_window>)
   target_link_libraries(velkor_platform PRIVATE ${VELKOR_SDL2_TARGET})
+  if(X11_FOUND AND X11_Xkb_FOUND)
+    target_link_libraries(velkor_window PUBLIC X11::X11)
+    target_link_libraries(velkor_platform PRIVATE X11::X11)
+  endif()
 else()
   message(STATUS "Window backend: off (SDL2 not found)")
   set(VELKOR_WINDOW_BACKEND OFF CACHE INTERNAL "")
@@ -38,14 +51,12 @@ if(VELKOR_WINDOW_BACKEND)
   velkor_test(window_test
     SOURCES window/window_test.cpp
     LIBS velkor_platform ${VELKOR_SDL2_TARGET})
-  find_package(X11 QUIET)
   if(X11_FOUND)
     velkor_test(window_e2e_test
       SOURCES window/window_e2e_test.cpp window/x_close_request.cpp
-      LIBS velkor_platform velkor_run_program X11::X11 PNG::PNG
-      # Screenshots and key presses under a loaded machine are slow: one
-      # window test at a time.
-      PROPERTIES RESOURCE_LOCK xvfb_display)
+      LIBS velkor_platform velkor_run_program X11::X11 PNG::PNG)
+    # Each test starts its own virtual display on a number Xvfb picks, so
+    # they run side by side.
     if(TARGET window_e2e_test)
       add_dependencies(window_e2e_test pcprobe)
     endif()

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -362,9 +363,20 @@ TEST_F(WindowDisplay, ThePictureIsFourByThreeCentredAndLetterboxedAlsoFullScreen
     RunOptions options = Probe({"keys"});
     options.env["VELKOR_FULLSCREEN"] = fullscreen;
     auto window = Start(options);
-    unsigned long id = WaitForWindow("pcprobe");
-    ASSERT_NE(id, 0u);
-    std::string geometry = Capture("xdotool getwindowgeometry " + std::to_string(id));
+    if (WaitForWindow("pcprobe") == 0) {
+      RunResult run = window.get();
+      FAIL() << "no window came; the probe ended with status " << run.status << ": " << run.err;
+    }
+    // Every visible window of that name, asked until one answers: a window
+    // just mapped may still be replaced by one fit for the renderer.
+    std::string geometry;
+    for (int attempt = 0; attempt < 100 && geometry.find("Geometry:") == std::string::npos;
+         ++attempt) {
+      geometry = Capture("xdotool search --onlyvisible --name '^pcprobe$' getwindowgeometry %@ "
+                         "2>/dev/null");
+      if (geometry.find("Geometry:") == std::string::npos)
+        std::this_thread::sleep_for(milliseconds(50));
+    }
     // The pcprobe screen is blue to its edges: what is lit is the picture.
     Placement lit{};
     for (int i = 0; i < 40; ++i) {
@@ -535,6 +547,24 @@ TEST_F(WindowDisplay, TonesBeepsAndTunesAreSquareWavesOfTheirFrequencyAndLength)
   }
 }
 
+// The daily state file a session earlier today left (the examiner's
+// minimal fixture names it rtstate.dat).
+std::string SavedToday() {
+  const time_t now = time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%m-%d-%Y", &local);
+  return std::string("45\r\n12\r\n01234-1.dat\r\n 0 \r\n 0 \r\n 7 \r\n"
+                     "     1.000000\r\n     0.012000\r\n     1.000000\r\n"
+                     "     1.000000\r\n     2.000000\r\n     3.000000\r\n     4.000000\r\n"
+                     "     5.000000\r\n     6.000000\r\n     7.000000\r\n") +
+         date +
+         "\r\ncontrol.rt\r\nreview\r\nreview\r\nrtstate.dat\r\nnorms.rtn\r\n"
+         "intro.txt\r\nclosing.txt\r\nbattery.txt\r\n 1 \r\n"
+         " 0            -1            -1            -1 \r\n";
+}
+
 TEST_F(WindowDisplay, TheExaminerOpensItsWindowByDefaultAndShowsItsTitleScreen) {
   std::string fixture = FixturePath("examiner/minimal");
   if (!fs::exists(fs::path(VELKOR_BIN_DIR) / "examiner") || !fs::exists(fixture))
@@ -543,6 +573,11 @@ TEST_F(WindowDisplay, TheExaminerOpensItsWindowByDefaultAndShowsItsTitleScreen) 
   options.program = "examiner";
   options.fixture = fixture;
   options.env["windir"] = "";
+  // A start later on a day that has already had one: no 5.5 s self-test and
+  // no drawing-time calibration on the real clock. The headless run starts
+  // on the same day (VELKOR_NOW empty: now), so both stop at the same screen.
+  options.files["rtstate.dat"] = SavedToday();
+  options.env["VELKOR_NOW"] = "";
   RunResult headless = RunProgram(options);
   std::vector<RunResult::Screen> screens;
   const RunResult::Screen* title = ScreenFor(headless, "key script exhausted", screens);
@@ -550,15 +585,12 @@ TEST_F(WindowDisplay, TheExaminerOpensItsWindowByDefaultAndShowsItsTitleScreen) 
   std::vector<std::string> expected = title->lines;
 
   options.env["VELKOR_DISPLAY"] = "";  // its default
-  options.env["VELKOR_NOW"] = "";
   options.env["SDL_AUDIODRIVER"] = "dummy";
   options.env["LSAN_OPTIONS"] = SystemLeaks();
   options.timeout_seconds = 60;
   auto window = std::async(std::launch::async, [options] { return RunProgram(options); });
   ASSERT_NE(WaitForWindow("examiner"), 0u);
-  // On the real clock the calibration and the 5.5 s timing self-test come
-  // before the screen the headless run stopped at.
-  TextSeen seen = WatchText(expected, 80, false, 0, 0, 40000);
+  TextSeen seen = WatchText(expected, 80, false, 0, 0, 20000);
   // The subject form ignores Ctrl-C; Alt-X and a key leave it.
   Keys("alt+x");
   std::this_thread::sleep_for(milliseconds(500));

@@ -18,6 +18,7 @@
 #include "platform/terminal_text.hpp"
 #include "platform/units.hpp"
 #include "platform/window/window_keys.hpp"
+#include "platform/window/x_key_reader.hpp"
 
 namespace velkor {
 namespace {
@@ -176,7 +177,8 @@ void WindowPc::DisplayThread(bool fullscreen) {
     flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
   }
   SDL_Window* window =
-      SDL_CreateWindow(ProgramName().c_str(), place.x, place.y, place.w, place.h, flags);
+      SDL_CreateWindow(ProgramName().c_str(), place.x, place.y, place.w, place.h,
+                       flags | SDL_WINDOW_HIDDEN);  // shown once its keys are read
   if (!window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open a window");
@@ -198,6 +200,21 @@ void WindowPc::DisplayThread(bool fullscreen) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot draw in the window");
   }
+  // On X the keys come from a thread of their own, stamped as they arrive.
+  WindowKeyTranslator x_translator;
+  std::unique_ptr<XKeyReader> key_reader =
+      XKeyReader::Start(window, [this, &x_translator](const ArrivedKey& arrived) {
+        std::string typed;
+        if (arrived.down) {
+          TranslatedKey key = x_translator.KeyDown(arrived.keysym);
+          if (key.interrupt) Interrupt();
+          typed = std::move(key.key);
+          if (typed.empty() && !arrived.text.empty()) typed = x_translator.TextInput(arrived.text);
+        }
+        KeyArrived(std::move(typed), HostToProgramNs(arrived.host_ns), arrived.keysym.mod);
+      });
+
+  SDL_ShowWindow(window);
   SDL_ShowCursor(SDL_DISABLE);  // no mouse pointer over the subject's screen
   SDL_StartTextInput();
 
@@ -253,6 +270,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
       }
       if (event.type != SDL_KEYDOWN && event.type != SDL_TEXTINPUT && event.type != SDL_KEYUP)
         continue;
+      if (key_reader) continue;
       int64_t pressed_ns =
           HostToProgramNs(sdl_origin_host_ns + static_cast<int64_t>(event.common.timestamp) * 1'000'000);
       std::string typed;
@@ -263,17 +281,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
       } else if (event.type == SDL_TEXTINPUT) {
         typed = translator.TextInput(event.text.text);
       }
-      std::lock_guard lock(mutex_);
-      modifiers_ = SDL_GetModState();
-      if (typed.empty()) continue;
-      if (typed.size() == 2 && typed[0] == '\0') {
-        if (typed == keys::kIns) insert_ = !insert_;
-        key_queue_.push_back({std::move(typed), pressed_ns});
-      } else {
-        for (char c : typed) key_queue_.push_back({std::string(1, c), pressed_ns});
-      }
-      CountWaitingKeys();
-      key_came_.notify_all();
+      KeyArrived(std::move(typed), pressed_ns, SDL_GetModState());
     }
   };
 
@@ -325,7 +333,10 @@ void WindowPc::DisplayThread(bool fullscreen) {
       if (shown) SDL_RenderCopy(renderer, shown, nullptr, &target);
       SDL_RenderPresent(renderer);
     }
-    int64_t now = HostNowNs();
+    // The onsets of this frame are on the screen once its present returned
+    // (the pacing below is no part of it).
+    const int64_t presented = HostNowNs();
+    int64_t now = presented;
     // Without a vsync'd present (a virtual display) the frames keep the
     // display's pace by the clock.
     if (now < last_frame_host + period_ns * 3 / 4) {
@@ -336,7 +347,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
     {
       std::lock_guard lock(mutex_);
       ++frames_shown_;
-      int64_t frame_ns = HostToProgramNs(now);
+      int64_t frame_ns = HostToProgramNs(presented);
       for (auto& onset : onsets_) {
         if (onsets_in_frame == 0) break;
         if (onset.frame_ns == 0) {
@@ -348,6 +359,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
     frame_begun_.notify_all();
   }
 done:
+  key_reader.reset();  // before the window it reads goes
   if (audio) {
     // What the speaker still has to play (the tail of the buffer) is let out.
     for (int i = 0; i < 30 && wave_.Pending() > 0; ++i) SDL_Delay(10);
@@ -363,6 +375,20 @@ done:
     running_ = false;
   }
   frame_begun_.notify_all();
+  key_came_.notify_all();
+}
+
+void WindowPc::KeyArrived(std::string typed, int64_t pressed_ns, unsigned modifiers) {
+  std::lock_guard lock(mutex_);
+  modifiers_ = modifiers;
+  if (typed.empty()) return;
+  if (typed.size() == 2 && typed[0] == '\0') {
+    if (typed == keys::kIns) insert_ = !insert_;
+    key_queue_.push_back({std::move(typed), pressed_ns});
+  } else {
+    for (char c : typed) key_queue_.push_back({std::string(1, c), pressed_ns});
+  }
+  CountWaitingKeys();
   key_came_.notify_all();
 }
 
@@ -389,6 +415,12 @@ void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
   pc_.wake_display_.notify_all();
 }
 
+int64_t WindowPc::WindowDisplay::LastOnsetShownNs() {
+  std::lock_guard lock(pc_.mutex_);
+  if (pc_.onsets_.empty() || pc_.onsets_.back().frame_ns == 0) return -1;
+  return pc_.onsets_.back().frame_ns;
+}
+
 // ---------------------------------------------------------------- keyboard
 
 void WindowPc::CountWaitingKeys() {
@@ -405,6 +437,7 @@ std::string WindowPc::WindowKeyboard::Poll() {
     std::string key = std::move(pc_.pushed_.front());
     pc_.pushed_.pop_front();
     pc_.CountWaitingKeys();
+    pc_.last_key_ns_ = -1;  // put in by the program: no arrival of its own
     return key;
   }
   if (pc_.key_queue_.empty()) return {};

@@ -3,9 +3,11 @@
 // from SDL's key events, the speaker as a square wave through SDL audio.
 //
 // One display thread owns SDL: it presents every display frame with vsync
-// and takes the key events. The program's thread never waits on it except
-// in the retrace wait and a blocking key read; it hands over a copy of the
-// screen whenever it polls, waits or marks a stimulus.
+// and, where the window is not on X, takes the key events. On X the keys are
+// read by a thread of their own, so that a present blocking the display
+// thread never holds a key back. The program's thread never waits on either
+// except in the retrace wait and a blocking key read; it hands over a copy
+// of the screen whenever it polls, waits or marks a stimulus.
 #pragma once
 
 #include <atomic>
@@ -32,8 +34,9 @@ struct WindowUnavailable : std::runtime_error {
 };
 
 // A stimulus onset: when it was marked and when the display frame that
-// first showed it began (program clock, ns). frame_ns is 0 for an onset
-// whose frame was never shown (the program ended first).
+// first showed it was presented (the present returned; program clock, ns).
+// frame_ns is 0 for an onset whose frame was never shown (the program ended
+// first).
 struct OnsetRecord {
   int64_t marked_ns = 0;
   int64_t frame_ns = 0;
@@ -52,8 +55,8 @@ class WindowPc final : public PcBase {
   // Every onset so far, in order; VELKOR_ONSET_LOG names a file that gets
   // them at exit ("frame_ns marked_ns" a line).
   std::vector<OnsetRecord> Onsets() const;
-  // When the key last taken was pressed (program clock, ns; from SDL's
-  // event timestamp, so to the millisecond); -1 before any key.
+  // When the key last taken arrived (program clock, ns: read from the X
+  // connection, or SDL's event time to the millisecond); -1 before any key.
   int64_t LastKeyNs() const { return last_key_ns_; }
 
  protected:
@@ -75,6 +78,7 @@ class WindowPc final : public PcBase {
     void SetInsert(bool on) override;
     bool Enhanced() const override { return true; }
     void Push(std::string key) override;
+    int64_t LastKeyArrivedNs() const override { return pc_.last_key_ns_; }
 
    private:
     WindowPc& pc_;
@@ -87,6 +91,7 @@ class WindowPc final : public PcBase {
     void MarkStimulusOnset(Stimulus kind = Stimulus::Target) override;
     bool ProbeEgaMode() override { return true; }
     void Present() override { pc_.Publish(); }
+    int64_t LastOnsetShownNs() override;
 
    private:
     WindowPc& pc_;
@@ -107,6 +112,9 @@ class WindowPc final : public PcBase {
 
   // Hands the screen as it stands to the display thread when it changed.
   void Publish();
+  // A key event translated (`typed` empty for one that gives no key), with
+  // the modifiers it leaves held; from either thread that reads keys.
+  void KeyArrived(std::string typed, int64_t pressed_ns, unsigned modifiers);
   void DisplayThread(bool fullscreen);
   int64_t HostToProgramNs(int64_t host_ns) const { return host_ns - program_origin_host_ns_; }
   void WriteOnsetLog() const;

@@ -43,15 +43,6 @@ std::string StandardBatteryKeys() {
   return keys;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 TEST(SampleBattery, RunsWholeWithASimulatedSubjectAndReviewReportsIt) {
   RunOptions examiner;
@@ -68,7 +59,7 @@ TEST(SampleBattery, RunsWholeWithASimulatedSubjectAndReviewReportsIt) {
 
   // A block for every task, each reaction time the subject's 300 ms within
   // a clock step, and no error made.
-  const std::vector<std::string> results = Lines(run.File("DATA/DUMMY.DAT"));
+  const std::vector<std::string> results = TextLines(run.File("DATA/DUMMY.DAT"));
   std::vector<int> tasks;
   int kind = 0;
   for (const std::string& line : results) {
@@ -133,7 +124,7 @@ TEST(SampleBattery, ASubjectWhoMissesHalfTheTargetsIsSeenSoTheSameWayEveryRun) {
 
   // Row 2 of each choice block ends with TP, misses, FP and CR.
   int hits = 0, misses = 0, false_alarms = 0;
-  for (const std::string& line : Lines(first.File("DATA/DUMMY.DAT"))) {
+  for (const std::string& line : TextLines(first.File("DATA/DUMMY.DAT"))) {
     if (line.size() < 73 || line[13] != 'T') continue;
     const int code = std::stoi(line.substr(14, 4));
     if (code < 20 || code % 10 != 2) continue;

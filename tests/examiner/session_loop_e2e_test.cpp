@@ -48,22 +48,13 @@ RunResult Session(const std::string& control, const std::string& keys,
   return RunProgram(options);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The task numbers of the blocks in a results file, and whether it has its
 // closing line.
 std::vector<int> Blocks(const std::string& results, bool* closed = nullptr) {
   std::vector<int> tasks;
   if (closed) *closed = false;
-  for (const std::string& line : Lines(results)) {
+  for (const std::string& line : TextLines(results)) {
     if (line.size() < 17 || line[13] != 'T') continue;
     if (line.substr(13, 4) == "TIME") {
       if (closed) *closed = true;
@@ -125,7 +116,7 @@ TEST(SessionLoop, ThePauseTextsStandAloneOverTheLongerTaskEndText) {
   // The sample's pause texts are shorter than "This task is finished."
   // on the rows under them.
   int seen = 0;
-  for (std::string line : Lines(run.transcript)) {
+  for (std::string line : TextLines(run.transcript)) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     if (line.rfind("Rest for a moment.", 0) == 0) {
       ++seen;
@@ -147,7 +138,7 @@ TEST(SessionLoop, TheTunesGoRoundAfterFiveChoiceTasks) {
   RunResult run = Session(kHead + records, keys + "read key Esc\n");
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> tunes;
-  for (const std::string& line : Lines(run.transcript))
+  for (const std::string& line : TextLines(run.transcript))
     if (line.rfind("tune ", 0) == 0) tunes.push_back(line.substr(5));
   ASSERT_EQ(tunes.size(), 6u);
   EXPECT_EQ(tunes[0], "T160 L8 O4 C E G > C4");  // tune 1 of the battery text file

@@ -53,20 +53,11 @@ RunResult Session(const std::string& control, const std::string& keys,
   return RunProgram(options);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The results file's task lines with the code 10 x task + row.
 std::vector<std::string> Rows(const std::string& results, int code) {
   std::vector<std::string> rows;
-  for (const std::string& line : Lines(results))
+  for (const std::string& line : TextLines(results))
     if (line.size() >= 18 && line[13] == 'T' && line.substr(13, 4) != "TIME" &&
         std::stoi(line.substr(14, 4)) == code)
       rows.push_back(line);
@@ -76,7 +67,7 @@ std::vector<std::string> Rows(const std::string& results, int code) {
 // The task number of each block, from its row 0.
 std::vector<int> Blocks(const std::string& results) {
   std::vector<int> tasks;
-  for (const std::string& line : Lines(results)) {
+  for (const std::string& line : TextLines(results)) {
     if (line.size() < 18 || line[13] != 'T' || line.substr(13, 4) == "TIME") continue;
     const int code = std::stoi(line.substr(14, 4));
     if (code >= 10 && code % 10 == 0) tasks.push_back(code / 10);

@@ -96,7 +96,8 @@ std::string StarsIn(const std::string& text) {
       continue;
     }
     const size_t end = std::min(text.find_first_not_of('*', i), text.size());
-    stars += (stars.empty() ? "" : " ") + text.substr(i, end - i);
+    if (!stars.empty()) stars += ' ';
+    stars.append(text, i, end - i);
     i = end;
   }
   return stars;
@@ -264,7 +265,8 @@ std::vector<std::string> Query(const std::string& db_path, const std::string& sq
     std::string row;
     for (int i = 0; i < sqlite3_column_count(statement); ++i) {
       const unsigned char* text = sqlite3_column_text(statement, i);
-      row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+      if (i) row += '|';
+      row += text ? reinterpret_cast<const char*>(text) : "";
     }
     rows.push_back(row);
   }

@@ -145,8 +145,10 @@ std::vector<std::string> ServerRows(PGconn* db, const std::string& sql) {
   EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQerrorMessage(db);
   for (int r = 0; r < PQntuples(result); ++r) {
     std::string row;
-    for (int c = 0; c < PQnfields(result); ++c)
-      row += (c ? "|" : "") + Normal(PQgetisnull(result, r, c) ? nullptr : PQgetvalue(result, r, c));
+    for (int c = 0; c < PQnfields(result); ++c) {
+      if (c) row += '|';
+      row += Normal(PQgetisnull(result, r, c) ? nullptr : PQgetvalue(result, r, c));
+    }
     rows.push_back(row);
   }
   PQclear(result);
@@ -161,8 +163,10 @@ std::vector<std::string> SqliteRows(const std::string& path, const std::string& 
   std::vector<std::string> rows;
   while (statement && sqlite3_step(statement) == SQLITE_ROW) {
     std::string row;
-    for (int c = 0; c < sqlite3_column_count(statement); ++c)
-      row += (c ? "|" : "") + Normal(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)));
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      if (c) row += '|';
+      row += Normal(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)));
+    }
     rows.push_back(row);
   }
   sqlite3_finalize(statement);

@@ -58,15 +58,6 @@ inline RunResult Examine(const Examination& exam, const std::string& folder = ""
   return RunProgram(options);
 }
 
-inline std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // A CSV file of plain fields (as the export writes every field of the
 // sample battery) as rows of name -> value.

@@ -55,6 +55,9 @@ struct RunResult {
 
 RunResult RunProgram(const RunOptions& options);
 
+// A text split at its line ends, CR LF or LF, the ends dropped.
+std::vector<std::string> TextLines(const std::string& text);
+
 // A folder under the source tree's tests/ ("fixtures/launcher/none").
 std::string FixturePath(const std::string& relative);
 
