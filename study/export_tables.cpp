@@ -288,7 +288,6 @@ std::string DeleteExamSql(const std::string& table, SqlDialect dialect) {
          mark + "3";
 }
 
-
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
                       int rows) {
   std::string names, values;
