@@ -333,7 +333,10 @@ TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
   EXPECT_EQ(ByValue(Query(db, "SELECT * FROM changes"), '|'), ByValue(CsvBody(changes), ','));
   std::string names;
   for (const std::string& name : Query(db, "SELECT name FROM pragma_table_info('changes')"))
-    names += (names.empty() ? "" : ",") + name;
+  {
+    if (!names.empty()) names += ',';
+    names += name;
+  }
   EXPECT_EQ(names, TextLines(changes).front());
   EXPECT_EQ(Query(db, "SELECT DISTINCT typeof(t_score), typeof(change_from_first) FROM changes WHERE visit = '2'"),
             std::vector<std::string>{"integer|integer"});
