@@ -112,6 +112,21 @@ const char kMiniBatteryKeys[] =
     "read key Space\nread key Space\nread key Space\n"
     "read key Esc\n";
 
+// The battery's daily state file as a headless run of the mini battery
+// earlier today leaves it: a start on the real clock after it has no
+// self-test and no drawing-time calibration to wait for.
+std::string StateOfAnEarlierStartToday() {
+  RunOptions options;
+  options.program = "examiner";
+  options.fixture = (kSource / "battery").string();
+  options.args = {"/mini.rt"};
+  options.keys = kMiniBatteryKeys;
+  options.env = {{"VELKOR_NOW", ""}, {"VELKOR_EXEC", "none"}, {"windir", ""}};
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.File("HANDOFF.RT");
+}
+
 TEST_F(Terminal, ASmallTerminalIsSaidBeforeTheExaminationWithTheSizeToUse) {
   struct Case {
     const char* name;
@@ -126,10 +141,13 @@ TEST_F(Terminal, ASmallTerminalIsSaidBeforeTheExaminationWithTheSizeToUse) {
       {"every dot fits: no notice", 160, 50, "", false, true},
       {"one row short", 160, 49, "Escape", true, false},
   };
+  const std::string state = StateOfAnEarlierStartToday();
+  ASSERT_FALSE(state.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
     fs::copy(kSource / "battery", scratch.dir, fs::copy_options::recursive);
+    std::ofstream(scratch.dir / "HANDOFF.RT", std::ios::binary) << state;
     Pane pane(c.columns, c.rows,
               "cd " + Quote(scratch.dir.string()) + " && VELKOR_DISPLAY=terminal windir= " +
                   Quote(kBin + "/examiner") + " /mini.rt");

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,10 @@ class WindowDisplay : public ::testing::Test {
 
   // Starts a virtual X display with one screen of `screen` (WxHxDEPTH).
   // Xvfb picks a free display number itself and tells it through a pipe,
-  // so that test processes running side by side never share a display.
+  // so that test processes running side by side never share a display. It
+  // does not reset when its last client leaves: a program connecting while
+  // the server resets is turned away, so a probe's check or a screenshot
+  // ending would make the next program fail to open the display.
   static bool StartServer(const char* screen, pid_t& server, std::string& display) {
     server = 0;
     int fds[2];
@@ -93,7 +97,7 @@ class WindowDisplay : public ::testing::Test {
       dup2(null_fd, 2);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -656,6 +660,10 @@ TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
   options.keys = "wait 30000\nkey Enter\nkey Esc\nkey Space\nkey Esc\n";
   options.env["windir"] = "";
   options.env["VELKOR_EXEC"] = "print";
+  // A later start of today for both runs: the window's real clock then has
+  // no self-test and no drawing-time calibration to wait for.
+  options.files["rtstate.dat"] = SavedToday();
+  options.env["VELKOR_NOW"] = "";
   RunResult headless = RunProgram(options);
   ASSERT_EQ(headless.status, 0) << headless.err;
   std::vector<RunResult::Screen> screens = headless.Screens();
@@ -664,7 +672,6 @@ TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
   options.keys.clear();
   options.env["VELKOR_EXEC"] = "";
   options.env["VELKOR_DISPLAY"] = "";  // the examiner's default, the window
-  options.env["VELKOR_NOW"] = "";
   options.env["SDL_AUDIODRIVER"] = "dummy";
   options.env["LSAN_OPTIONS"] = SystemLeaks();
   options.timeout_seconds = 120;
@@ -672,15 +679,21 @@ TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
   ASSERT_NE(WaitForWindow("examiner"), 0u);
   const char* keys[] = {"Return", "Escape", "space", "Escape"};
   for (int k = 0; k < 4; ++k) {
-    // On the real clock the calibration and the timing self-test come first.
     TextSeen seen = WatchText(screens[k].lines, 80, false, 0, 0, 40000);
     EXPECT_TRUE(seen.on) << "before " << keys[k] << ": " << seen.last.first_problem;
     Keys(keys[k]);
   }
   unsigned long review = WaitForWindow("review");
+  // Shots until the screen has held still for three of them (review waits
+  // at its first page), at most 40.
   std::vector<RgbImage> shots;
-  for (int i = 0; review && i < 40; ++i) {
+  for (int still = 0; review && shots.size() < 40 && still < 3;) {
     shots.push_back(Screenshot());
+    const RgbImage& shot = shots.back();
+    const bool drawn = std::any_of(shot.pixels.begin(), shot.pixels.end(),
+                                   [&](const Rgb& p) { return p != shot.pixels.front(); });
+    const RgbImage* before = shots.size() > 1 ? &shots[shots.size() - 2] : nullptr;
+    still = drawn && before && before->width == shot.width && before->pixels == shot.pixels ? still + 1 : 0;
     std::this_thread::sleep_for(milliseconds(150));
   }
   if (review) Keys("Escape");
