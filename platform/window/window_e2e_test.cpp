@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -675,6 +676,9 @@ TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
   options.env["SDL_AUDIODRIVER"] = "dummy";
   options.env["LSAN_OPTIONS"] = SystemLeaks();
   options.timeout_seconds = 120;
+  // The run's folder, to read the results review is handed while it runs.
+  auto folder = std::make_shared<std::promise<std::string>>();
+  options.prepare = [folder](const std::string& dir) { folder->set_value(dir); };
   auto window = std::async(std::launch::async, [options] { return RunProgram(options); });
   ASSERT_NE(WaitForWindow("examiner"), 0u);
   const char* keys[] = {"Return", "Escape", "space", "Escape"};
@@ -684,42 +688,29 @@ TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
     Keys(keys[k]);
   }
   unsigned long review = WaitForWindow("review");
-  // Shots until the screen has held still for three of them (review waits
-  // at its first page), at most 40.
-  std::vector<RgbImage> shots;
-  for (int still = 0; review && shots.size() < 40 && still < 3;) {
-    shots.push_back(Screenshot());
-    const RgbImage& shot = shots.back();
-    const bool drawn = std::any_of(shot.pixels.begin(), shot.pixels.end(),
-                                   [&](const Rgb& p) { return p != shot.pixels.front(); });
-    const RgbImage* before = shots.size() > 1 ? &shots[shots.size() - 2] : nullptr;
-    still = drawn && before && before->width == shot.width && before->pixels == shot.pixels ? still + 1 : 0;
-    std::this_thread::sleep_for(milliseconds(150));
+  TextSeen seen;
+  std::vector<std::string> page;
+  if (review) {
+    // The report's first page as review shows it headless on a copy of the
+    // folder it was handed, the results just made.
+    RunOptions review_options;
+    review_options.program = "review";
+    review_options.fixture = folder->get_future().get();
+    RunResult expected = RunProgram(review_options);
+    EXPECT_EQ(expected.status, 3) << expected.err;
+    page = expected.LastScreen().lines;
+    seen = WatchText(page, 80, false, 0, 0, 20000);
+    Keys("Escape");
   }
-  if (review) Keys("Escape");
   RunResult run = window.get();
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_NE(review, 0u) << "review opened no window";
-  ASSERT_TRUE(run.Has("data/DUMMY.DAT"));
-
-  // The report's first page as review shows it on the results just made.
-  RunOptions review_options;
-  review_options.program = "review";
-  review_options.fixture = run.dir;
-  RunResult expected = RunProgram(review_options);
-  ASSERT_EQ(expected.status, 3) << expected.err;
-  const std::vector<std::string>& page = expected.LastScreen().lines;
+  EXPECT_TRUE(run.Has("data/DUMMY.DAT"));
   bool page_one = false;
   for (const std::string& line : page)
     page_one |= line.find("SUMMARY OF ABNORMAL VELKOR EXAM RESULTS") != std::string::npos;
-  ASSERT_TRUE(page_one) << expected.transcript;
-  TextMatch best;
-  best.wrong = 1 << 20;
-  for (const RgbImage& shot : shots) {
-    TextMatch match = CompareText(shot, page, 80);
-    if (match.wrong < best.wrong) best = match;
-  }
-  EXPECT_EQ(best.wrong, 0) << best.first_problem;
+  EXPECT_TRUE(page_one) << "review's first page was not the one looked for";
+  EXPECT_TRUE(seen.on) << seen.last.first_problem;
 }
 
 TEST_F(WindowDisplay, TheLauncherHandedAWindowListsWhereItsListStaysAndABadHandOverIsRefused) {
