@@ -251,6 +251,8 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
     expected.resize(kIdWidth, '-');
     if (second != expected) {
       Tone(state);
+      // Over the request to type it again, which may be the longer text.
+      Blank(state, 13, 13, static_cast<int>(verify.size()) - 4);
       Put(state, 13, 13, state.BatteryText(30), 15);
       Put(state, 14, 13, state.BatteryText(29), 15);
       WaitForPromptKey(state);

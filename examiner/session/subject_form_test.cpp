@@ -32,7 +32,9 @@ class SubjectFormTest : public ::testing::Test {
     state_->BatteryTexts[29 - 1] = "Please type both entries again.";
     state_->BatteryTexts[30 - 1] = "The two entries differ.";
     state_->BatteryTexts[32 - 1] = "Fill in the fields, Esc when done";
-    state_->BatteryTexts[33 - 1] = "Type the ID again";
+    // Longer than the text that says the two entries differ, which is
+    // written over it.
+    state_->BatteryTexts[33 - 1] = "Type the ID once more now";
     return EnterSubjectInfo(*state_, listed);
   }
   // The screens at the keys, as the form stood before each.
