@@ -442,8 +442,7 @@ int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
   const std::vector<ChangeRow> changes = ComputeChanges(visits, retest ? &*retest : nullptr);
   const std::string text = ChangeText(options.id, visits, changes, retest ? &*retest : nullptr);
   std::fputs(text.c_str(), out);
-  std::string out_folder = options.out ? files::HostPath(*options.out) : std::string(".");
-  if (out_folder.back() != '/') out_folder += '/';
+  const std::string out_folder = OutputFolder(options.out);
   files::WriteFileAtomically(out_folder + "change.txt", text);
   files::WriteFileAtomically(out_folder + "change.png", ChangePng(visits, changes));
   CsvFile csv(out_folder + "changes.csv");

@@ -375,9 +375,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   std::vector<std::unique_ptr<TableSink>> sinks;
   CsvSink* csv = nullptr;
   if (options.out || (!options.sqlite && !options.postgres)) {
-    std::string out = options.out ? files::HostPath(*options.out) : std::string(".");
-    if (out.back() != '/') out += '/';
-    auto sink = std::make_unique<CsvSink>(out);
+    auto sink = std::make_unique<CsvSink>(OutputFolder(options.out));
     csv = sink.get();
     sinks.push_back(std::move(sink));
   }

@@ -126,6 +126,18 @@ std::string FindDataFolder(const std::optional<std::string>& data_option) {
   return "./";
 }
 
+std::string OutputFolder(const std::optional<std::string>& out_option) {
+  if (!out_option) return "./";
+  std::string folder = files::HostPath(*out_option);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return WithSlash(folder);
+  if (fs::exists(folder, error)) throw FatalError("Is a file, not a folder", folder);
+  fs::create_directories(folder, error);
+  if (error) throw FatalError("Cannot make the folder (" + error.message() + ")", folder);
+  return WithSlash(folder);
+}
+
 std::vector<ExamFiles> ListExaminations(const std::string& folder) {
   std::error_code error;
   fs::directory_iterator it(folder, error);

@@ -32,6 +32,10 @@ struct ExamFiles {
 // ending in "/".
 std::string FindDataFolder(const std::optional<std::string>& data_option);
 
+// The folder `--out` names (a host path ending in "/"; "./" without it),
+// made with its parents when it is not there yet.
+std::string OutputFolder(const std::optional<std::string>& out_option);
+
 // Every results file of the folder (any name ending in .DAT, in any case),
 // sorted by name, each with its journal and session file.
 std::vector<ExamFiles> ListExaminations(const std::string& folder);

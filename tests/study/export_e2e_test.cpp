@@ -405,6 +405,37 @@ TEST(StudyExport, AFileItCannotReadIsNamedWithTheReasonAndTheRestIsExported) {
   EXPECT_EQ(CsvRows(exported.File("trials.csv")).size(), 2 * journal_rows - 1);
 }
 
+TEST(StudyExport, AnOutputFolderNotThereYetIsMadeAndAFileInItsPlaceIsRefused) {
+  Examination one;
+  RunResult made = Examine(one);
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    const char* name;
+    const char* out;  // --out, a host path
+    std::map<std::string, std::string> files;
+    const char* error;  // "" when the export is written into `out`
+  };
+  const Case cases[] = {
+      {"a folder and its parent not there yet", "exports/2027/jan", {}, ""},
+      {"a folder there already", "exports", {{"exports/keep", ""}}, ""},
+      {"a file in its place", "exports", {{"exports", "not a folder"}}, "Is a file, not a folder: exports\n"},
+      {"a file in the way of a parent", "exports/jan", {{"exports", "not a folder"}},
+       "Cannot make the folder (Not a directory): exports/jan\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult exported = Export(made.dir, {"export", "--out", c.out}, c.files);
+    if (*c.error) {
+      EXPECT_EQ(exported.status, 1);
+      EXPECT_NE(exported.err.find(c.error), std::string::npos) << exported.err;
+      EXPECT_EQ(exported.File("exports"), "not a folder");
+    } else {
+      EXPECT_EQ(exported.status, 0) << exported.err;
+      EXPECT_EQ(CsvRows(exported.File(std::string(c.out) + "/examinations.csv")).size(), 1u);
+    }
+  }
+}
+
 TEST(StudyExport, AFullDiskLeavesTheFilesOfTheLastExportWhole) {
   Examination one;
   RunResult made = Examine(one);
