@@ -304,6 +304,9 @@ class Printer {
   virtual PrinterStatus Write(std::string_view bytes) = 0;
   // Ends a print job (closes a print command's pipe); reports its outcome.
   virtual PrinterStatus Finish() = 0;
+  // What a print command said when its last job failed (the last line it
+  // wrote, control characters shown as '?'); empty otherwise.
+  virtual std::string Problem() const { return {}; }
 };
 
 // ---------------------------------------------------------------- host

@@ -16,12 +16,15 @@ class ConfiguredPrinter final : public Printer {
   ~ConfiguredPrinter() override;
   PrinterStatus Write(std::string_view bytes) override;
   PrinterStatus Finish() override;
+  std::string Problem() const override { return problem_; }
 
  private:
   bool Start();
   std::string target_;
   std::FILE* out_ = nullptr;
   bool pipe_ = false;
+  int said_ = -1;  // what the print command writes, instead of the screen
+  std::string problem_;
 };
 
 }  // namespace velkor

@@ -7,6 +7,7 @@
 
 #include "common/picture.hpp"
 #include "common/plain_number.hpp"
+#include "platform/cp437.hpp"
 #include "review/scoring/labels.hpp"
 #include "review/scoring/results_reader.hpp"
 #include "review/scoring/scores.hpp"
@@ -329,14 +330,22 @@ bool AskToRetry(Report& r, const std::string& message) {
   r.pc.Sound().Beep();
   screen.Locate(9, 1);
   screen.Print("Press [Esc] to abort, or fix error then press a key to try again! ");
+  // What a print command said of it, which it no longer writes over the screen.
+  std::string said = Utf8ToCp437(r.pc.Print().Problem());
+  if (!said.empty()) {
+    said = "The print command said: " + said;
+    if (said.size() > 77) said.resize(77);
+    screen.Locate(10, 1);
+    screen.Print(said);
+  }
   r.pc.Keys().Flush();
   const std::string key = r.pc.Keys().Read();
   r.state.last_key = key;
   if (key == "\x1b") return false;
-  screen.Locate(8, 1);
-  screen.Print(std::string(77, ' '));
-  screen.Locate(9, 1);
-  screen.Print(std::string(77, ' '));
+  for (int row = 8; row <= (said.empty() ? 9 : 10); ++row) {
+    screen.Locate(row, 1);
+    screen.Print(std::string(77, ' '));
+  }
   return true;
 }
 

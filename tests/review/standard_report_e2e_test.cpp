@@ -258,7 +258,8 @@ TEST(StandardReport, PrinterErrorsOfferTheRetryAndNeverCountAsPrinted) {
   // Our own print commands: one that fails its first job only, one that
   // takes the first job and fails the rest.
   const std::string fails_once =
-      "|if [ -e tried ]; then cat >> printed.prn; else touch tried; cat > /dev/null; exit 1; fi";
+      "|if [ -e tried ]; then cat >> printed.prn; else touch tried; cat > /dev/null;"
+      " echo 'request id is none'; echo 'lp: The printer is not responding.' >&2; exit 1; fi";
   const std::string first_job_only =
       "|if [ -e first ]; then cat > /dev/null; exit 1; else touch first; cat >> printed.prn; fi";
   struct Case {
@@ -268,14 +269,17 @@ TEST(StandardReport, PrinterErrorsOfferTheRetryAndNeverCountAsPrinted) {
     size_t jobs;          // printouts that reached printed.prn
     int prompts;          // times the error prompt was shown
     bool printed;         // the closing prompt of a finished printout
+    std::string said;     // the row below the prompt: what the command said
   };
   const Case cases[] = {
-      {"no printer", "", "key P\nkey P\nkey Esc\nkey Esc\n", 0, 1, false},
+      {"no printer", "", "key P\nkey P\nkey Esc\nkey Esc\n", 0, 1, false, ""},
       {"a printer file that cannot be written", "no-such-folder/printed.prn",
-       "key P\nkey P\nkey x\nkey Esc\nkey Esc\n", 0, 2, false},
-      {"a printer that fails once", fails_once, "key P\nkey P\nkey x\nkey Esc\n", 1, 1, true},
+       "key P\nkey P\nkey x\nkey Esc\nkey Esc\n", 0, 2, false, ""},
+      {"a printer that fails once", fails_once, "key P\nkey P\nkey x\nkey Esc\n", 1, 1, true,
+       "The print command said: lp: The printer is not responding."},
       // Esc during the second listing of send ALL: the rest is not printed.
-      {"send ALL, the second listing fails", first_job_only, "key P\nkey A\nkey Esc\nkey Esc\n", 1, 1, false},
+      {"send ALL, the second listing fails", first_job_only, "key P\nkey A\nkey Esc\nkey Esc\n", 1, 1, false,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,6 +291,7 @@ TEST(StandardReport, PrinterErrorsOfferTheRetryAndNeverCountAsPrinted) {
     for (const auto& screen : run.Screens()) {
       if (screen.lines[7] != "Probable Printer Error ...") continue;
       EXPECT_EQ(screen.lines[8], "Press [Esc] to abort, or fix error then press a key to try again!");
+      EXPECT_EQ(screen.lines[9], c.said);
       ++prompts;
     }
     EXPECT_EQ(prompts, c.prompts) << run.transcript;
@@ -295,6 +300,9 @@ TEST(StandardReport, PrinterErrorsOfferTheRetryAndNeverCountAsPrinted) {
          at = run.transcript.find("\nbeep\n", at + 1))
       ++beeps;
     EXPECT_EQ(beeps, static_cast<size_t>(c.prompts));
+    // Nothing the command wrote reached the terminal over the report.
+    EXPECT_EQ(run.out.find("request id"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("lp: "), std::string::npos) << run.err;
     const auto jobs = Printouts(run.File("printed.prn"));
     ASSERT_EQ(jobs.size(), c.jobs);
     if (c.jobs > 0) {
