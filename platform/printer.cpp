@@ -47,7 +47,7 @@ bool ConfiguredPrinter::Start() {
     problem_.clear();
     said_ = memfd_create("velkor-print-command", 0);
     std::string command = target_.substr(1);
-    if (said_ >= 0) command = "exec >&" + std::to_string(said_) + " 2>&1\n" + command;
+    if (said_ >= 0) command = "exec >&" + std::to_string(said_) + " 2>&1; " + command;
     out_ = ::popen(command.c_str(), "w");
     if (!out_ && said_ >= 0) {
       close(said_);
