@@ -63,6 +63,7 @@ class NormsFile {
 
   int64_t RecordCount() const { return records_.RecordCount(); }
   int TaskCount() const { return NormsTaskCount(RecordCount()); }
+  bool EndsInsideARecord() const { return records_.EndsInsideARecord(); }
   const std::string& Name() const { return records_.Name(); }
 
   // Record 1: the 12 characters of the norm group label.

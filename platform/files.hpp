@@ -126,6 +126,8 @@ class RecordFile {
   // A missing file is the fatal error "File not found".
   static RecordFile Open(std::string_view old_path, InputKind kind = InputKind::Norms);
   int64_t RecordCount() const { return static_cast<int64_t>(bytes_.size() / 12); }
+  // Bytes past the last whole record: a file that was cut short.
+  bool EndsInsideARecord() const { return bytes_.size() % 12 != 0; }
   // Records are numbered from 1; one past the end is "Input past end of file".
   Record Read(int64_t record_number) const;
   const std::string& Name() const { return name_; }

@@ -227,6 +227,7 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
       // A scored block may still lack the norm of one of its measures.
       if (s.status == review::BlockStatus::kScored && s.no_norms[m]) score.status = "no norms";
       score.reason = review::ReasonText(s.reason);
+      if (score.status == "no norms" && state.norms.cut_short) score.reason = "the norms file is cut short";
       score.scored = s.Scored(m);
       if (score.scored) {
         score.z = s.z[m];

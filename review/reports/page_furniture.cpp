@@ -24,6 +24,7 @@ constexpr std::string_view kAllWithinLimits =
 constexpr std::string_view kScoredWithinLimits =
     "ALL SCORED VALUES ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS";
 constexpr char kCutOffNote[] = "NOTE: the results file has no closing line: the session was cut off.";
+constexpr char kNormsCutShortNote[] = "NOTE: the norms file ends inside a record: it was cut short.";
 constexpr std::string_view kNothingScored = "NO VALUE ON THIS PAGE COULD BE SCORED AGAINST THE NORMS";
 
 constexpr std::array<std::string_view, 22> kReactionTimesText = {
@@ -301,6 +302,8 @@ std::vector<std::string> CoverageNotes(const ReviewState& state,
     not_scorable.push_back(label(position) + " (" + ReasonText(reason) + ")");
   }
   add(std::string(kNoNormsCode) + "  No norms for:", no_norms);
+  // Not a file that covers fewer tasks, but one that lost its end.
+  if (state.norms.cut_short) lines.push_back(kNormsCutShortNote);
   add(std::string(kNotScorableCode) + "  Not scorable:", not_scorable);
   // A killed session leaves no closing line; its report must not pass for
   // a whole examination.

@@ -118,6 +118,9 @@ struct NormTable {
   float lowest_age = 0, highest_age = 0;  // record 2, the whole sample
   int age_band = 0, education_band = 0;
   int tasks_in_file = 0;
+  // The file ends inside a record: it was cut short, and the tasks it lacks
+  // lack their norms for that reason.
+  bool cut_short = false;
 
   // A zero cell for numbers outside the table.
   const NormCell& At(int task, int measure) const;

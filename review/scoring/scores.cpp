@@ -47,6 +47,7 @@ NormTable LoadNormTable(const std::string& norms_file_name, const std::string& a
   table.age_band = AgeBand(NumberFromText(age_text));
   table.education_band = EducationBand(NumberFromText(education_text));
   table.tasks_in_file = file.TaskCount();
+  table.cut_short = file.EndsInsideARecord();
 
   const int tasks = table.tasks_in_file < kMaxTaskNumber ? table.tasks_in_file : kMaxTaskNumber;
   for (int t = 1; t <= tasks; ++t) {

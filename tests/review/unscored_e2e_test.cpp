@@ -156,24 +156,41 @@ TEST(NothingScored, NeverReadsAsNormalOnAnyPageOrView) {
   }
 }
 
-// A session killed before its end leaves no closing line: every page and
-// view says so, so that its few tasks do not pass for a whole examination.
-TEST(NothingScored, ASessionCutOffIsSaidSoOnEveryPageAndView) {
-  const std::string note = "NOTE: the results file has no closing line: the session was cut off.";
+// A session killed before its end leaves no closing line, and a norms file
+// may lose its end: every page and view says so, so that a few tasks do not
+// pass for a whole examination, nor missing norms for a file that covers
+// fewer tasks.
+TEST(NothingScored, AResultsFileOrNormsFileCutShortIsSaidSoOnEveryPageAndView) {
+  const std::string cut_off = "NOTE: the results file has no closing line: the session was cut off.";
+  const std::string norms_cut = "NOTE: the norms file ends inside a record: it was cut short.";
   const std::string tasks = FixtureHead() + SimpleBlock(1, {250, 300, 275, 260, 290}, "  50", " 275.00");
-  for (const bool closed : {false, true}) {
-    SCOPED_TRACE(closed ? "closed" : "cut off");
-    const Walk walk = WalkEverything(tasks + (closed ? kClosingLine : ""), ThreeTaskNorms().Bytes());
-    if (walk.pages.size() < 6) continue;
-    auto has = [&](const Lines& lines) { return std::find(lines.begin(), lines.end(), note) != lines.end(); };
-    // The graph on the screen has one row for its notes, which says what its marks mean.
-    for (size_t p = 0; p < walk.pages.size(); ++p) {
-      if (p == 1) continue;
-      EXPECT_EQ(has(walk.pages[p]), !closed) << "page " << p + 1;
+  const std::string norms = ThreeTaskNorms().Bytes();
+  struct Case {
+    const char* what;
+    std::string results, norms;
+    bool cut_off, norms_cut;  // which note every page and view shows
+  };
+  const Case cases[] = {
+      {"whole", tasks + kClosingLine, norms, false, false},
+      {"the session cut off", tasks, norms, true, false},
+      {"the norms file ends inside a record", tasks + kClosingLine, norms + std::string(5, '\0'), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Walk walk = WalkEverything(c.results, c.norms);
+    ASSERT_GE(walk.pages.size(), 6u);
+    for (const auto& [note, shown] : {std::pair{cut_off, c.cut_off}, std::pair{norms_cut, c.norms_cut}}) {
+      SCOPED_TRACE(note);
+      auto has = [&](const Lines& lines) { return std::find(lines.begin(), lines.end(), note) != lines.end(); };
+      // The graph on the screen has one row for its notes, which says what its marks mean.
+      for (size_t p = 0; p < walk.pages.size(); ++p) {
+        if (p == 1) continue;
+        EXPECT_EQ(has(walk.pages[p]), shown) << "page " << p + 1;
+      }
+      for (size_t p = 0; p < walk.text.size(); ++p) EXPECT_EQ(has(walk.text[p]), shown) << "printed page " << p + 1;
+      EXPECT_EQ(has(walk.alternate), shown);
+      EXPECT_EQ(has(walk.standard), shown);
     }
-    for (size_t p = 0; p < walk.text.size(); ++p) EXPECT_EQ(has(walk.text[p]), !closed) << "printed page " << p + 1;
-    EXPECT_EQ(has(walk.alternate), !closed);
-    EXPECT_EQ(has(walk.standard), !closed);
     EXPECT_EQ(walk.pages[0][9], " 1 Simple RT 1 - Dominant Hand                                 Std Norms");
   }
 }
