@@ -240,8 +240,8 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   EXPECT_EQ(trials.front().at("id"), "00201");
   EXPECT_EQ(trials.back().at("id"), "00202");
 
-  // Norms cut short after task 3: form discrimination has none, and is
-  // shown and exported as not scored.
+  // Norms of the first three tasks only: form discrimination has none, and
+  // is shown and exported as not scored.
   const std::string norms = second.File("norms.nrm").substr(0, ((3 - 1) * 205 + 183) * 12);
   RunResult cut = Export(second.dir, {"export", "--out", "."}, {{"norms.nrm", norms}});
   ASSERT_EQ(cut.status, 0) << cut.err;
@@ -250,7 +250,13 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   EXPECT_EQ(form["mean_rt"]["task"], "9");
   EXPECT_EQ(form["mean_rt"]["status"], "no norms");
   EXPECT_EQ(form["mean_rt"]["z"], "");
+  EXPECT_EQ(form["mean_rt"]["reason"], "");
   EXPECT_EQ(MeasuresOf(cut_scores, "00202", 2)["mean_rt"]["status"], "scored");
+  // The same file ending inside a record lost its end: the reason says so.
+  RunResult torn = Export(second.dir, {"export", "--out", "."}, {{"norms.nrm", norms + std::string(7, '\0')}});
+  ASSERT_EQ(torn.status, 0) << torn.err;
+  EXPECT_EQ(MeasuresOf(CsvRows(torn.File("scores.csv")), "00202", 3)["mean_rt"]["reason"],
+            "the norms file is cut short");
   EXPECT_GE(ExpectReviewShows(cut_scores, "00202", second.dir, second.File("DATA/00202-1.DAT"), {{"norms.nrm", norms}}), 3);
 }
 
