@@ -44,8 +44,7 @@ class PostgresSink : public TableSink {
   }
 
   void Write(const ExamTables& tables) override {
-    Exec("BEGIN");
-    try {
+    InTransaction([&] {
       Run(DeleteExamSql("examinations", kDialect), {tables.site, tables.id, tables.visit});
       Run(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect), tables.examination);
       const std::string scores = InsertSql("scores", ColumnNames(ScoresTable()), kDialect);
@@ -59,25 +58,16 @@ class PostgresSink : public TableSink {
         tables.TrialRow(r, fields, number);
         Run(trials, Row(fields.begin(), fields.end()));
       }
-      Exec("COMMIT");
-    } catch (const FatalError&) {
-      PQclear(PQexec(db_, "ROLLBACK"));
-      throw;
-    }
+    });
   }
 
   // One transaction per subject, as per examination; the examinations'
   // deletion took their old change rows with it.
   void WriteChanges(const std::vector<Row>& rows) override {
-    Exec("BEGIN");
-    try {
+    InTransaction([&] {
       const std::string insert = InsertSql("changes", ColumnNames(ChangesTable()), kDialect);
       for (const Row& row : rows) Run(insert, row);
-      Exec("COMMIT");
-    } catch (const FatalError&) {
-      PQclear(PQexec(db_, "ROLLBACK"));
-      throw;
-    }
+    });
   }
 
   void Finish() override {}
@@ -94,6 +84,18 @@ class PostgresSink : public TableSink {
     throw FatalError("Database error", message);
   }
   void Exec(const std::string& sql) { Check(PQexec(db_, sql.c_str())); }
+  // `body` in a transaction of its own: all of it or, when it throws, none.
+  template <typename Body>
+  void InTransaction(Body body) {
+    Exec("BEGIN");
+    try {
+      body();
+      Exec("COMMIT");
+    } catch (const FatalError&) {
+      PQclear(PQexec(db_, "ROLLBACK"));
+      throw;
+    }
+  }
   // Empty values are NULL; the server turns the texts into the column types.
   void Run(const std::string& sql, const Row& values) {
     std::vector<const char*> params;

@@ -59,8 +59,7 @@ class SqliteSink : public TableSink {
   }
 
   void Write(const ExamTables& tables) override {
-    Exec("SAVEPOINT examination");
-    try {
+    InSavepoint("examination", [&] {
       const Row key = {tables.site, tables.id, tables.visit};
       for (const char* table : {"trials", "scores", "changes", "examinations"})
         Run(Prepare(DeleteExamSql(table, kDialect)), key, key_types_);
@@ -100,26 +99,15 @@ class SqliteSink : public TableSink {
         Bind(single, row, trial_types, 0);
         Step(single);
       }
-    } catch (const FatalError&) {
-      sqlite3_exec(db_, "ROLLBACK TO examination", nullptr, nullptr, nullptr);
-      sqlite3_exec(db_, "RELEASE examination", nullptr, nullptr, nullptr);
-      throw;
-    }
-    Exec("RELEASE examination");
+    });
   }
 
   void WriteChanges(const std::vector<Row>& rows) override {
-    Exec("SAVEPOINT changes");
-    try {
+    InSavepoint("changes", [&] {
       sqlite3_stmt* insert = Prepare(InsertSql("changes", ColumnNames(ChangesTable()), kDialect));
       const std::vector<ColumnType> types = Types(ChangesTable());
       for (const Row& row : rows) Run(insert, row, types);
-    } catch (const FatalError&) {
-      sqlite3_exec(db_, "ROLLBACK TO changes", nullptr, nullptr, nullptr);
-      sqlite3_exec(db_, "RELEASE changes", nullptr, nullptr, nullptr);
-      throw;
-    }
-    Exec("RELEASE changes");
+    });
   }
 
   void Finish() override {
@@ -133,6 +121,20 @@ class SqliteSink : public TableSink {
   }
   void Exec(const std::string& sql) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail("Database error");
+  }
+  // `body` inside the export's transaction: all of it or, when it throws,
+  // none of it, the rest of the export kept.
+  template <typename Body>
+  void InSavepoint(const std::string& name, Body body) {
+    Exec("SAVEPOINT " + name);
+    try {
+      body();
+    } catch (const FatalError&) {
+      sqlite3_exec(db_, ("ROLLBACK TO " + name).c_str(), nullptr, nullptr, nullptr);
+      sqlite3_exec(db_, ("RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
+      throw;
+    }
+    Exec("RELEASE " + name);
   }
   sqlite3_stmt* Prepare(const std::string& sql) {
     sqlite3_stmt*& statement = statements_[sql];
