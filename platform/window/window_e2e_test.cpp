@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -552,24 +551,6 @@ TEST_F(WindowDisplay, TonesBeepsAndTunesAreSquareWavesOfTheirFrequencyAndLength)
   }
 }
 
-// The daily state file a session earlier today left (the examiner's
-// minimal fixture names it rtstate.dat).
-std::string SavedToday() {
-  const time_t now = time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char date[16];
-  std::strftime(date, sizeof date, "%m-%d-%Y", &local);
-  return std::string("45\r\n12\r\n01234-1.dat\r\n 0 \r\n 0 \r\n 7 \r\n"
-                     "     1.000000\r\n     0.012000\r\n     1.000000\r\n"
-                     "     1.000000\r\n     2.000000\r\n     3.000000\r\n     4.000000\r\n"
-                     "     5.000000\r\n     6.000000\r\n     7.000000\r\n") +
-         date +
-         "\r\ncontrol.rt\r\nreview\r\nreview\r\nrtstate.dat\r\nnorms.rtn\r\n"
-         "intro.txt\r\nclosing.txt\r\nbattery.txt\r\n 1 \r\n"
-         " 0            -1            -1            -1 \r\n";
-}
-
 TEST_F(WindowDisplay, TheExaminerOpensItsWindowByDefaultAndShowsItsTitleScreen) {
   std::string fixture = FixturePath("examiner/minimal");
   if (!fs::exists(fs::path(VELKOR_BIN_DIR) / "examiner") || !fs::exists(fixture))
@@ -581,7 +562,7 @@ TEST_F(WindowDisplay, TheExaminerOpensItsWindowByDefaultAndShowsItsTitleScreen) 
   // A start later on a day that has already had one: no 5.5 s self-test and
   // no drawing-time calibration on the real clock. The headless run starts
   // on the same day (VELKOR_NOW empty: now), so both stop at the same screen.
-  options.files["rtstate.dat"] = SavedToday();
+  options.files["rtstate.dat"] = SavedStateOfToday();
   options.env["VELKOR_NOW"] = "";
   RunResult headless = RunProgram(options);
   std::vector<RunResult::Screen> screens;
@@ -663,7 +644,7 @@ TEST_F(WindowDisplay, AnExaminationInTheWindowGoesOnToItsReportInTheWindow) {
   options.env["VELKOR_EXEC"] = "print";
   // A later start of today for both runs: the window's real clock then has
   // no self-test and no drawing-time calibration to wait for.
-  options.files["rtstate.dat"] = SavedToday();
+  options.files["rtstate.dat"] = SavedStateOfToday();
   options.env["VELKOR_NOW"] = "";
   RunResult headless = RunProgram(options);
   ASSERT_EQ(headless.status, 0) << headless.err;

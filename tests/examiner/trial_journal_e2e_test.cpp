@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -350,24 +349,6 @@ TEST(TrialJournal, AnAbortedSessionKeepsEveryFinishedTrial) {
   const Row session = ReadSessionFile(run);
   EXPECT_EQ(session.at("end"), "aborted");
   EXPECT_EQ(session.at("error"), "null");
-}
-
-// A HandOffFile of today (real date) so that a start on the real clock
-// skips the long timing self-test.
-std::string SavedStateOfToday() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char date[16];
-  std::strftime(date, sizeof date, "%m-%d-%Y", &local);
-  return std::string("45\r\n12\r\n01234-1.dat\r\n 0 \r\n 0 \r\n 7 \r\n") +
-         "     1.000000\r\n     0.012000\r\n     1.000000\r\n"
-         "     1.000000\r\n     2.000000\r\n     3.000000\r\n     4.000000\r\n"
-         "     5.000000\r\n     6.000000\r\n     7.000000\r\n" +
-         date +
-         "\r\ncontrol.rt\r\nreview\r\nreview\r\nrtstate.dat\r\nnorms.rtn\r\n"
-         "intro.txt\r\nclosing.txt\r\nbattery.txt\r\n 1 \r\n"
-         " 0            -1            -1            -1 \r\n";
 }
 
 std::string QuickTask(int number, int trials) {

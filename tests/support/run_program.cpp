@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,6 +192,22 @@ std::vector<std::string> TextLines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::string SavedStateOfToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%m-%d-%Y", &local);
+  return std::string("45\r\n12\r\n01234-1.dat\r\n 0 \r\n 0 \r\n 7 \r\n"
+                     "     1.000000\r\n     0.012000\r\n     1.000000\r\n"
+                     "     1.000000\r\n     2.000000\r\n     3.000000\r\n     4.000000\r\n"
+                     "     5.000000\r\n     6.000000\r\n     7.000000\r\n") +
+         date +
+         "\r\ncontrol.rt\r\nreview\r\nreview\r\nrtstate.dat\r\nnorms.rtn\r\n"
+         "intro.txt\r\nclosing.txt\r\nbattery.txt\r\n 1 \r\n"
+         " 0            -1            -1            -1 \r\n";
 }
 
 }  // namespace velkor::testing

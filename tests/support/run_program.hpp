@@ -61,4 +61,10 @@ std::vector<std::string> TextLines(const std::string& text);
 // A folder under the source tree's tests/ ("fixtures/launcher/none").
 std::string FixturePath(const std::string& relative);
 
+// The daily state file a session earlier today (the real date) left, with
+// the file names of the examiner's minimal and form fixtures (rtstate.dat,
+// control.rt, ...): a start on the real clock after it has no timing
+// self-test.
+std::string SavedStateOfToday();
+
 }  // namespace velkor::testing
