@@ -315,6 +315,11 @@ bool SkippedOrCustom(const TaskBlock& block) {
   return block.scores.code == "-SKIP" || block.scores.code == "-CUST";
 }
 
+std::string Figures(const TaskBlock& block, std::string figures) {
+  if (block.rows_missing) figures.assign(figures.size(), ' ');
+  return figures;
+}
+
 std::string StarText(float z) {
   std::string stars = "   ";
   if (z <= -1.5f) stars = "*  ";

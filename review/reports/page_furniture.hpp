@@ -60,6 +60,9 @@ std::string UnscoredMark(const TaskBlock& block);
 // were scored.
 std::vector<std::string> CoverageNotes(const ReviewState& state,
                                        const std::function<bool(const TaskBlock&)>& listed);
+// `figures` as it stands, or as blanks of its width for a block cut short:
+// none of its figures, not even a 0, may be shown as a number.
+std::string Figures(const TaskBlock& block, std::string figures);
 // Star text of a signed z-score: "*  ", "** ", "***" or three blanks.
 std::string StarText(float z);
 

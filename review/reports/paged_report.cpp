@@ -274,9 +274,9 @@ void WriteReactionTimePage(Report& r) {
         line.text = RowStart(i, TaskLabel(r.state, block));
         const std::string range_stars = Stars(line, block, kRange);
         const std::string mean_stars = Stars(line, block, kMeanRt);
-        line.text += FormatPicture("####_-####\\ \\  ####    ####\\ \\ ",
-                                   {block.best_rt, block.worst_rt, range_stars, block.median_rt,
-                                    s.value[kMeanRt], mean_stars});
+        line.text += Figures(block, FormatPicture("####_-####\\ \\  ####    ####\\ \\ ",
+                                                  {block.best_rt, block.worst_rt, range_stars, block.median_rt,
+                                                   s.value[kMeanRt], mean_stars}));
         line.text += s.Scored(kMeanRt)
                          ? FormatPicture("###.##   ###%", {s.z[kMeanRt], static_cast<int16_t>(ZToPercentile(s.z[kMeanRt]))})
                          : FormatPicture(" \\   \\", {UnscoredMark(block)});
@@ -368,8 +368,9 @@ void WriteAccuracyPage(Report& r) {
                                        {s.value[m], counts[part], stars, s.z[m],
                                         static_cast<int16_t>(ZToPercentile(s.z[m]))});
           } else {
-            line.text += FormatPicture(picture + "\\ \\  \\   \\     " + (part == 0 ? " " : ""),
-                                       {s.value[m], counts[part], stars, UnscoredMark(block)});
+            const std::string count = Figures(block, FormatPicture(picture, {s.value[m], counts[part]}));
+            line.text += count + FormatPicture("\\ \\  \\   \\     " + std::string(part == 0 ? " " : ""),
+                                               {stars, UnscoredMark(block)});
           }
         }
         return true;
@@ -394,7 +395,8 @@ void WriteSignalDetectionPage(Report& r) {
         line.text += s.Scored(kAPrime)
                          ? FormatPicture(" ###.##\\ \\ ###.## ###%", {s.value[kAPrime], stars, s.z[kAPrime],
                                                                     static_cast<int16_t>(ZToPercentile(s.z[kAPrime]))})
-                         : FormatPicture(" ###.##\\ \\  \\   \\     ", {s.value[kAPrime], stars, UnscoredMark(block)});
+                         : Figures(block, FormatPicture(" ###.##", {s.value[kAPrime]})) +
+                               FormatPicture("\\ \\  \\   \\     ", {stars, UnscoredMark(block)});
         return true;
       },
       [](const TaskBlock& block) { return !IsSimpleRtTask(block.task_number); });

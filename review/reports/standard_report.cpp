@@ -118,30 +118,33 @@ std::string Row(Report& r, int position, const TaskBlock& block) {
   // for its bounds.
   const bool tp_data = s.has_measure[kTruePositives] || t == 11;
   std::string row = RowStart(position, TaskLabel(r.state, block));
+  std::string figures;
 
   if (!tp_data) {
-    row += std::string(alternate ? 15 : 19, ' ');
+    figures += std::string(alternate ? 15 : 19, ' ');
   } else if (alternate) {
-    row += FormatPicture(block.target_count >= 99.5f ? "###/###" : "  ##/##",
-                         {s.value[kTruePositives], block.target_count});
-    row += FormatPicture(block.nontarget_count >= 99.5f ? " ###/###" : "   ##/##",
-                         {s.value[kFalsePositives], block.nontarget_count});
+    figures += FormatPicture(block.target_count >= 99.5f ? "###/###" : "  ##/##",
+                             {s.value[kTruePositives], block.target_count});
+    figures += FormatPicture(block.nontarget_count >= 99.5f ? " ###/###" : "   ##/##",
+                             {s.value[kFalsePositives], block.nontarget_count});
   } else {
-    row += custom || s.no_norms[kTruePositives] ? std::string(7, ' ')
-                                                : FormatPicture(" ##_-## ", {s.tp_lower, s.tp_upper});
-    row += FormatPicture("\\   \\ \\   \\ ", {s.tp_text, s.fp_text});
+    figures += custom || s.no_norms[kTruePositives] ? std::string(7, ' ')
+                                                    : FormatPicture(" ##_-## ", {s.tp_lower, s.tp_upper});
+    figures += FormatPicture("\\   \\ \\   \\ ", {s.tp_text, s.fp_text});
   }
 
   if (t == 11) {
-    row += std::string(alternate ? 22 : 20, ' ');
+    figures += std::string(alternate ? 22 : 20, ' ');
   } else if (alternate) {
-    row += FormatPicture(" ####_-####   #### ####",
-                         {block.best_rt, block.worst_rt, block.median_rt, s.value[kMeanRt]});
+    figures += FormatPicture(" ####_-####   #### ####",
+                             {block.best_rt, block.worst_rt, block.median_rt, s.value[kMeanRt]});
   } else {
-    row += custom || s.no_norms[kMeanRt] ? std::string(13, ' ')
-                                         : FormatPicture(" ##### ##### ", {s.rt_lower, s.rt_upper});
-    row += FormatPicture("  #####", {s.value[kMeanRt]});
+    figures += custom || s.no_norms[kMeanRt] ? std::string(13, ' ')
+                                             : FormatPicture(" ##### ##### ", {s.rt_lower, s.rt_upper});
+    figures += FormatPicture("  #####", {s.value[kMeanRt]});
   }
+
+  row += Figures(block, figures);
 
   if (r.score_column == ScoreColumn::kOff) {
     row += FormatPicture(" \\   \\", {s.code});

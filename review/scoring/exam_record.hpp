@@ -67,6 +67,9 @@ struct TaskBlock {
   int line_count = 0;
   int first_file_line = 0;  // line number in the file of block line 1 (the others follow it)
   float completion = 0;     // columns 23-26 of block line 1; above 9: skipped
+  // Rows of the block are not all there (the file ends inside it, or lines
+  // were lost): none of its figures can be trusted, not even as zeros.
+  bool rows_missing = false;
 
   float best_rt = 0, worst_rt = 0;
   float rt_count = 0;  // simple tasks: the count of block line 2
@@ -128,7 +131,9 @@ struct NormTable {
 
 // Which tasks of the examination could be judged against the norms.
 struct ExamCoverage {
-  int tasks_run = 0;     // task numbers 1-21 with a block that is neither skipped nor custom
+  // Task numbers 1-21 with a block that is neither skipped nor custom nor
+  // cut short.
+  int tasks_run = 0;
   int tasks_scored = 0;  // of those, the ones with a block scored against the norms
   // Block positions (1-based, file order) of run blocks that lack norms for
   // at least one of their measures, and of those with none at all.

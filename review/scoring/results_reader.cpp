@@ -46,6 +46,17 @@ std::string Where(const std::string& file_name, int file_line) {
   return file_name + ", line " + std::to_string(file_line);
 }
 
+// Whether a block lacks one of the rows its kind is written with: 3 for a
+// simple task, 6 for one with targets, numbered from 0 in order.
+bool RowsMissing(const TaskBlock& block) {
+  const int rows = MeasureLocatorTable().IsChoiceTask(block.task_number) ? 6 : 3;
+  if (block.line_count < rows) return true;
+  for (int k = 1; k <= rows; ++k) {
+    if (WholeNumber(ColumnValue(block.Line(k), 18, 18)) != k - 1) return true;
+  }
+  return false;
+}
+
 // Reads the values of one block. `file_line` follows the line being read,
 // so that a value too large for a single ("Overflow") names its own line.
 void ReadBlockValues(TaskBlock& block, const NormTable& norms, ExamRecord& exam,
@@ -81,7 +92,9 @@ void ReadBlockValues(TaskBlock& block, const NormTable& norms, ExamRecord& exam,
     throw FatalError("More than " + std::to_string(kMaxReactionTimes) + " reaction times in one task",
                      Where(file_name, block.first_file_line + count_line - 1));
   }
-  const int n = whole > 0 ? static_cast<int>(whole) : 0;
+  // A block cut short has no times to trust; its line of times may itself
+  // be cut.
+  const int n = whole > 0 && !block.rows_missing ? static_cast<int>(whole) : 0;
   block.reaction_times.clear();
   const std::string& times = line(2);
   for (int k = 0; k < n; ++k) {
@@ -115,6 +128,9 @@ void ReadBlockValues(TaskBlock& block, const NormTable& norms, ExamRecord& exam,
   // Only what is scored counts towards the verdict: not a block that cannot
   // be judged, nor a measure without norms (which must not read as missing).
   const bool scored = ClassifyBlock(block, norms) == BlockStatus::kScored;
+  // A block cut short is judged as if it were not there: an earlier run of
+  // the same task keeps its scores.
+  if (block.rows_missing) return;
   for (int m = 1; m <= kMeasures; ++m) {
     exam.screening_z[m][t] = 0;
     const MeasureField& field = fields[m];
@@ -351,7 +367,10 @@ ExamRecord ParseLines(std::string bytes, const std::string& file_name, const Nor
   exam.race = race.size() == 1 && race[0] >= '1' && race[0] <= '6' ? kRaces[race[0] - '0'] : "";
   exam.vision = vision == "C" ? "Corrected" : vision == "N" ? "Normal" : "";
 
-  for (TaskBlock& block : exam.blocks) ReadBlockValues(block, norms, exam, file_name, file_line);
+  for (TaskBlock& block : exam.blocks) {
+    block.rows_missing = RowsMissing(block);
+    ReadBlockValues(block, norms, exam, file_name, file_line);
+  }
   return exam;
 }
 

@@ -275,7 +275,8 @@ TEST(ResultsReader, DamagedFiles) {
   std::string too_many_times = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "9999"}}) + kClosingLine;
   std::string negative_month = head;
   negative_month.replace(negative_month.find("12-22-2026"), 10, "-3-22-2026");
-  std::string huge = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "   1"}, {25, " 9E99"}}) + kClosingLine;
+  std::string huge = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "   1"}, {25, " 9E99"}}) +
+                     TaskLine(1, 2, {{46, "  10"}, {51, " 255.00"}}) + kClosingLine;
   std::string only_information = fixture.substr(0, fixture.find("00042 1    1 T"));
   std::string huge_a_prime = head + ChoiceBlock(3, {250, 260, 270, 280, 290}, "  40", " 270.00", "  5", "  0", "    9E99") + kClosingLine;
   std::string overcounted = head + TaskLine(1, 0) + TaskLine(1, 1, {{20, "   5"}, {25, "  250  260"}}) +
@@ -343,6 +344,28 @@ TEST(ResultsReader, DamagedFiles) {
   ASSERT_EQ(unknown.blocks.size(), 1u);
   EXPECT_EQ(unknown.blocks[0].task_number, 25);
   EXPECT_EQ(Parse(negative_month + kClosingLine).exam_date, "Date Error");
+}
+
+// A repeat of a task cut short judges nothing: the whole run before it
+// keeps its scores, and the repeat is not counted as run.
+TEST(ResultsReader, ARepeatCutShortLeavesTheWholeRunBeforeIt) {
+  const std::string head = FixtureHead();
+  const std::string slow = ChoiceBlock(3, {560, 560, 560, 560, 560}, "  40", " 560.00", "  5", "  0", "   0.9000");
+  for (int rows = 1; rows <= 6; ++rows) {
+    SCOPED_TRACE(std::to_string(rows) + " rows of the repeat");
+    std::string repeat = ChoiceBlock(3, {400, 400, 400, 400, 400}, "  40", " 400.00", "  5", "  0", "   0.9000");
+    size_t end = 0;
+    for (int k = 0; k < rows; ++k) end = repeat.find("\r\n", end) + 2;
+    const ExamRecord exam = Parse(head + slow + repeat.substr(0, end));
+    ASSERT_EQ(exam.blocks.size(), 2u);
+    EXPECT_EQ(exam.blocks[1].rows_missing, rows < 6);
+    // 560 ms against 400 +/- 40 is z -4; the whole repeat's 400 ms is z 0.
+    EXPECT_FLOAT_EQ(exam.screening_z[kMeanRt][3], rows < 6 ? -4 : 0);
+    const ExamCoverage coverage = DescribeCoverage(exam, SmallNorms());
+    EXPECT_EQ(coverage.tasks_run, 1);
+    EXPECT_EQ(coverage.tasks_scored, 1);
+    EXPECT_EQ(coverage.not_scorable, rows < 6 ? std::vector<int>{2} : std::vector<int>{});
+  }
 }
 
 TEST(MeasureLocator, MeasuresStandWhereTheTableSays) {

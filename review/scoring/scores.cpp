@@ -115,6 +115,10 @@ BlockStatus ClassifyBlock(const TaskBlock& block, const NormTable& norms, NotSco
   };
   if (block.custom_task_number != 0) return result(BlockStatus::kCustom);
   if (block.completion > 9) return result(BlockStatus::kSkipped);
+  if (block.rows_missing) {
+    why = NotScorableReason::kFiguresMissing;
+    return result(BlockStatus::kNotScorable);
+  }
 
   const int t = block.task_number;
   const MeasureLocatorTable locator;
@@ -163,6 +167,9 @@ ExamCoverage DescribeCoverage(const ExamRecord& exam, const NormTable& norms) {
     const int t = block.task_number;
     const BlockStatus status = ClassifyBlock(block, norms);
     if (status == BlockStatus::kNotScorable) coverage.not_scorable.push_back(position);
+    // Cut short, it counts for nothing: the verdict is that of the file
+    // without it.
+    if (block.rows_missing) continue;
     if (status == BlockStatus::kScored || status == BlockStatus::kNoNorms) {
       bool missing = false;
       for (int m = 1; m <= kMeasures; ++m) missing = missing || (locator.HasMeasure(m, t) && !HasNorm(norms, t, m));

@@ -253,6 +253,67 @@ TEST(NothingScored, MeasuresWithoutNormsAreMarkedWhereTheirScoresStand) {
   EXPECT_EQ(walk.pages[1][21], "   -- = not scored: no norms for 2");
 }
 
+// An examination of 13 tasks whose task 4 is slow (z -3.5), then task 9's
+// block as `last` holds it: one slow task alone is no reason to follow up.
+std::string SlowFourThen(const std::string& last) {
+  std::string results = FixtureHead();
+  for (int task : {1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 17, 11}) {
+    results += review::testing::IsSimple(task) ? SimpleBlock(task, {250, 300, 275, 260, 290}, "  50", " 275.00")
+               : task == 4 ? ChoiceBlock(task, {600, 650, 625, 610, 640}, "  50", " 600.00", "  5", "  0", "   0.9000", 2)
+                           : ChoiceBlock(task, {400, 450, 425, 410, 440}, "  50", " 425.00", "  5", "  0", "   0.9000", 2);
+  }
+  return results + last;
+}
+
+// The rows of a block's text up to and including `row` (0-based).
+std::string RowsUpTo(const std::string& block, int row) {
+  size_t end = 0;
+  for (int k = 0; k <= row; ++k) end = block.find("\r\n", end) + 2;
+  return block.substr(0, end);
+}
+
+// A results file that ends inside a block (a session killed while writing
+// it, a copy cut short): the block is not scorable, none of its figures
+// stands as a number, and the verdict is that of the file without it.
+TEST(NothingScored, ABlockCutShortIsNotScorableAndLeavesTheVerdictAlone) {
+  const std::string nine = ChoiceBlock(9, {400, 450, 425, 410, 440}, "  50", " 425.00", "  5", "  0", "   0.9000", 2);
+  const SyntheticNorms norms = NormsForTasks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 17});
+  auto verdict = [](const Lines& screen) {
+    for (const std::string& line : screen)
+      if (line.rfind("----> ", 0) == 0) return line;
+    return std::string("(no verdict)");
+  };
+  auto row_13 = [](const Lines& screen) {
+    for (const std::string& line : screen)
+      if (line.rfind("13 Form Discrimination", 0) == 0) return line;
+    return std::string("(no row)");
+  };
+  const Walk without = WalkEverything(SlowFourThen(""), norms.Bytes());
+  ASSERT_EQ(verdict(without.alternate), "----> WITHIN NORMAL LIMITS") << without.run.transcript;
+  const std::string note = "-NSCR  Not scorable: 13 Form Discrimination (figures missing)";
+  struct Case {
+    int last_row;  // the file ends after this row of task 9's block
+    bool whole;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{2, false}, Case{3, false}, Case{4, false},
+                       Case{5, true}}) {
+    SCOPED_TRACE("ends after row " + std::to_string(c.last_row));
+    const Walk walk = WalkEverything(SlowFourThen(RowsUpTo(nine, c.last_row)), norms.Bytes());
+    ASSERT_GE(walk.pages.size(), 6u);
+    EXPECT_EQ(verdict(walk.alternate), verdict(without.alternate)) << walk.run.transcript;
+    EXPECT_EQ(walk.Anywhere(note), !c.whole);
+    if (c.whole) continue;
+    // Page 1 marks it, pages 3, 5 and 6 and both tables show no figure of it.
+    EXPECT_EQ(row_13(walk.pages[0]), "13 Form Discrimination             --        --        --      Not scorable");
+    EXPECT_EQ(row_13(walk.pages[2]), "13 Form Discrimination                                          -NSCR");
+    EXPECT_EQ(row_13(walk.pages[4]), "13 Form Discrimination                       -NSCR                   -NSCR");
+    EXPECT_EQ(row_13(walk.pages[5]), "13 Form Discrimination                            -NSCR");
+    EXPECT_EQ(row_13(walk.alternate), "13 Form Discrimination                                                   -NSCR");
+    EXPECT_EQ(row_13(walk.standard), "13 Form Discrimination                                                    -NSCR");
+    EXPECT_EQ(row_13(walk.text[2]), row_13(walk.pages[2]));
+  }
+}
+
 // The picture of the graph marks what it could not score.
 TEST(NothingScored, TheGraphPictureMarksWhatWasNotScored) {
   auto run = RunReviewReport({.keys = "key d\nkey Esc\n",
