@@ -5,38 +5,19 @@
 #include <cstring>
 
 #include "platform/files.hpp"
+#include "platform/png_writer.hpp"
 
 namespace velkor {
 
 std::string EncodeSurfacePng(const GraphicsSurface& surface) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kGraphicsWidth;
-  image.height = kGraphicsHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = 4;
-  png_byte colormap[4 * 3];
-  auto shown = surface.ShownColours();
-  for (int i = 0; i < 4; ++i) {
-    Rgb rgb = TextColourRgb(shown[i]);
-    colormap[i * 3] = rgb.r;
-    colormap[i * 3 + 1] = rgb.g;
-    colormap[i * 3 + 2] = rgb.b;
+  std::vector<PngColour> palette;
+  for (int colour : surface.ShownColours()) {
+    const Rgb rgb = TextColourRgb(colour);
+    palette.push_back(PngColour{rgb.r, rgb.g, rgb.b});
   }
-  const uint8_t* pixels = surface.Pixels().data();
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap)) {
-    png_image_free(&image);
-    return {};
-  }
-  std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, colormap)) {
-    png_image_free(&image);
-    return {};
-  }
-  out.resize(size);
-  return out;
+  const auto& pixels = surface.Pixels();
+  return EncodeIndexedPng(kGraphicsWidth, kGraphicsHeight,
+                          std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()), palette);
 }
 
 std::optional<RgbImage> DecodePng(std::string_view bytes) {

@@ -1,18 +1,16 @@
 #include "study/change_report.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <csetjmp>
 #include <set>
 
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
 #include "platform/files.hpp"
+#include "platform/png_writer.hpp"
 #include "review/scoring/labels.hpp"
 #include "review/scoring/startup.hpp"
 
@@ -347,27 +345,14 @@ class Canvas {
     }
   }
   std::string Png() const {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-      png_destroy_write_struct(&png, info ? &info : nullptr);
-      throw FatalError("Cannot make the picture");
+    std::string rgb;
+    rgb.reserve(pixels_.size() * 3);
+    for (const Rgb& pixel : pixels_) {
+      rgb += static_cast<char>(pixel.r);
+      rgb += static_cast<char>(pixel.g);
+      rgb += static_cast<char>(pixel.b);
     }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t length) {
-          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
-        },
-        nullptr);
-    png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height_; ++y)
-      png_write_row(png, reinterpret_cast<png_const_bytep>(&pixels_[size_t(y) * width_]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return EncodeRgbPng(width_, height_, rgb);
   }
 
  private:

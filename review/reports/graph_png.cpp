@@ -1,13 +1,11 @@
 #include "review/reports/graph_png.hpp"
 
-#include <png.h>
-
 #include <array>
 #include <cstdint>
 #include <algorithm>
-#include <csetjmp>
 
 #include "common/errors.hpp"
+#include "platform/png_writer.hpp"
 #include "review/reports/graph.hpp"
 
 namespace velkor::review {
@@ -16,7 +14,7 @@ namespace {
 struct Rgb {
   uint8_t r, g, b;
 };
-static_assert(sizeof(Rgb) == 3, "rows are handed to libpng as packed RGB");
+static_assert(sizeof(Rgb) == 3, "rows are handed to the encoder as packed RGB");
 constexpr Rgb kWhite = {255, 255, 255};
 constexpr Rgb kBlack = {0, 0, 0};
 constexpr Rgb kGrid = {200, 200, 200};
@@ -137,29 +135,12 @@ void Draw(Canvas& canvas, const std::vector<GraphBar>& bars) {
   if (any_unscored) canvas.Text(4, legend_y + 12, "X NOT SCORED", kBlack);
 }
 
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-void NoFlush(png_structp) {}
-
-// libpng reports its errors by a long jump back here; nothing between has a
-// destructor to run.
-bool Encode(const Canvas& canvas, std::string& bytes) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &bytes, AppendBytes, NoFlush);
-  png_set_IHDR(png, info, canvas.Width(), canvas.Height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < canvas.Height(); ++y) png_write_row(png, reinterpret_cast<png_const_bytep>(canvas.Row(y)));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+std::string Encode(const Canvas& canvas) {
+  std::string rgb;
+  rgb.reserve(size_t(canvas.Width()) * canvas.Height() * 3);
+  for (int y = 0; y < canvas.Height(); ++y)
+    rgb.append(reinterpret_cast<const char*>(canvas.Row(y)), size_t(canvas.Width()) * 3);
+  return EncodeRgbPng(canvas.Width(), canvas.Height(), rgb);
 }
 
 }  // namespace
@@ -167,9 +148,7 @@ bool Encode(const Canvas& canvas, std::string& bytes) {
 std::string GraphPng(const std::vector<GraphBar>& bars) {
   Canvas canvas(kPngWidth(static_cast<int>(bars.size())), kPngHeight);
   Draw(canvas, bars);
-  std::string bytes;
-  if (!Encode(canvas, bytes)) throw FatalError("Cannot make the graph picture", "review.png");
-  return bytes;
+  return Encode(canvas);
 }
 
 }  // namespace velkor::review
