@@ -49,7 +49,10 @@ class CsvSink : public TableSink {
  public:
   explicit CsvSink(std::string folder) : folder_(std::move(folder)) {}
   void Begin(const std::vector<std::string>& journal_columns) override {
-    trial_columns_ = journal_columns;
+    // The trials table's own columns after the key and journal line (the
+    // journals' id and visit are the key already).
+    const std::vector<std::string> names = ColumnNames(TrialsTable(journal_columns));
+    trial_columns_.assign(names.begin() + TrialsTable({}).key_columns, names.end());
     examinations_.emplace(folder_ + "examinations.csv");
     scores_.emplace(folder_ + "scores.csv");
     trials_.emplace(folder_ + "trials.csv");
@@ -68,14 +71,15 @@ class CsvSink : public TableSink {
       const auto found = std::find(trial_columns_.begin(), trial_columns_.end(), column);
       where.push_back(found == trial_columns_.end() ? -1 : static_cast<int>(found - trial_columns_.begin()));
     }
-    std::vector<std::string_view> in, fields(4 + trial_columns_.size());
+    const size_t lead = TrialsTable({}).key_columns;
+    std::vector<std::string_view> in, fields(lead + trial_columns_.size());
     std::string number, line;
     for (size_t r = 0; r < tables.TrialCount(); ++r) {
       tables.TrialRow(r, in, number);
       std::fill(fields.begin(), fields.end(), std::string_view());
-      std::copy(in.begin(), in.begin() + 4, fields.begin());
+      std::copy(in.begin(), in.begin() + lead, fields.begin());
       for (size_t i = 0; i < where.size(); ++i)
-        if (where[i] >= 0) fields[4 + where[i]] = in[4 + i];
+        if (where[i] >= 0) fields[lead + where[i]] = in[lead + i];
       line.clear();
       for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';

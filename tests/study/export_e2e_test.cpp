@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tests/study/study_support.hpp"
@@ -258,6 +259,96 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   EXPECT_EQ(MeasuresOf(CsvRows(torn.File("scores.csv")), "00202", 3)["mean_rt"]["reason"],
             "the norms file is cut short");
   EXPECT_GE(ExpectReviewShows(cut_scores, "00202", second.dir, second.File("DATA/00202-1.DAT"), {{"norms.nrm", norms}}), 3);
+}
+
+// A journal from records, each field written plain or quoted as RFC 4180
+// has it (the test's own writer, only for making inputs).
+std::string JournalText(const CsvRecords& records) {
+  std::string text;
+  for (const std::vector<std::string>& record : records) {
+    for (size_t i = 0; i < record.size(); ++i) {
+      const std::string& field = record[i];
+      if (i) text += ',';
+      if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        text += field;
+        continue;
+      }
+      text += '"';
+      for (char c : field) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+      text += '"';
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST(StudyExport, EveryTrialRowIsAsWideAsTheHeaderWithEveryCellUnderItsName) {
+  Examination one;
+  RunResult first = Examine(one);
+  ASSERT_EQ(first.status, 0) << first.err;
+  Examination two;
+  two.id = "00124";
+  two.when = "2026-12-23T09:00:00";
+  RunResult made = Examine(two, first.dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const CsvRecords written = PythonCsvRecordsOfText(made.File("DATA/00124-1.trials.csv"));
+  ASSERT_GT(written.size(), 1u);
+  const std::vector<std::string>& header = written.front();
+  const size_t visit_at = std::find(header.begin(), header.end(), "visit") - header.begin();
+  ASSERT_LT(visit_at + 1, header.size());
+
+  struct Shape {
+    const char* name;
+    CsvRecords journal;  // of 00124; 00123's stays as examiner wrote it
+  };
+  Shape shapes[] = {{"as examiner writes it", written},
+                    {"an older journal, without the columns after visit", {}},
+                    {"cells holding a comma, a quote and a line end", written}};
+  for (const std::vector<std::string>& record : written)
+    shapes[1].journal.emplace_back(record.begin(), record.begin() + visit_at + 1);
+  const size_t key_at = std::find(header.begin(), header.end(), "key") - header.begin();
+  shapes[2].journal[1][key_at] = ",";
+  shapes[2].journal[2][key_at] = "\"";
+  shapes[2].journal[3][key_at] = "a\r\nb";
+
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    RunResult exported =
+        Export(made.dir, {"export", "--out", "out"}, {{"DATA/00124-1.trials.csv", JournalText(shape.journal)}});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const CsvRecords trials = PythonCsvRecords(exported.dir + "/out/trials.csv");
+    ASSERT_FALSE(trials.empty());
+    const std::vector<std::string>& columns = trials.front();
+    std::map<std::string, CsvRecords> sources = {
+        {"00123", PythonCsvRecordsOfText(exported.File("DATA/00123-1.trials.csv"))}, {"00124", shape.journal}};
+    size_t rows = 0;
+    for (const auto& [id, source] : sources) rows += source.size() - 1;
+    ASSERT_EQ(trials.size() - 1, rows);
+    for (size_t r = 1; r < trials.size(); ++r) {
+      const std::vector<std::string>& row = trials[r];
+      ASSERT_EQ(row.size(), columns.size()) << "row " << r;
+      auto cell = [&](const std::string& name) {
+        return row[std::find(columns.begin(), columns.end(), name) - columns.begin()];
+      };
+      const CsvRecords& source = sources.at(cell("id"));
+      const size_t line = std::stoul(cell("journal_line"));
+      ASSERT_LT(line - 2, source.size() - 1);
+      const std::vector<std::string>& from = source[line - 1];
+      EXPECT_EQ(cell("site"), "1");
+      EXPECT_EQ(cell("visit"), "1");
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const auto in_source = std::find(source[0].begin(), source[0].end(), columns[c]);
+        if (in_source == source[0].end()) {
+          // The key and line number, or a column this journal lacks.
+          if (!std::set<std::string>{"site", "station", "id", "visit", "journal_line"}.count(columns[c])) {
+            EXPECT_EQ(row[c], "") << columns[c] << ", row " << r;
+          }
+          continue;
+        }
+        EXPECT_EQ(row[c], from[in_source - source[0].begin()]) << columns[c] << ", row " << r;
+      }
+    }
+  }
 }
 
 // Rows of a query, each as its fields joined by "|".

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/python_csv.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace velkor::testing {
@@ -59,22 +59,20 @@ inline RunResult Examine(const Examination& exam, const std::string& folder = ""
 }
 
 
-// A CSV file of plain fields (as the export writes every field of the
-// sample battery) as rows of name -> value.
+// A CSV file as rows of name -> value, read by Python's csv module; every
+// row must be as wide as the header.
 inline std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text) {
+  const CsvRecords records = PythonCsvRecordsOfText(text);
   std::vector<std::map<std::string, std::string>> rows;
-  std::vector<std::string> header;
-  for (const std::string& line : TextLines(text)) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-    if (!line.empty() && line.back() == ',') fields.push_back("");
-    if (header.empty()) {
-      header = fields;
-      continue;
-    }
+  if (records.empty()) {
+    ADD_FAILURE() << "no header line";
+    return rows;
+  }
+  const std::vector<std::string>& header = records.front();
+  for (size_t r = 1; r < records.size(); ++r) {
+    EXPECT_EQ(records[r].size(), header.size()) << "record " << r << " of a CSV file headed " << records[0][0] << ",...";
     std::map<std::string, std::string> row;
-    for (size_t i = 0; i < header.size(); ++i) row[header[i]] = i < fields.size() ? fields[i] : "";
+    for (size_t i = 0; i < header.size() && i < records[r].size(); ++i) row[header[i]] = records[r][i];
     rows.push_back(std::move(row));
   }
   return rows;
