@@ -31,6 +31,12 @@ struct RtConfig {
   int16_t SiteNumber = 0;     // line 5, second field; the SITE switch overrides it
 };
 
+// Which settings a start's command line gave.
+struct TypedSwitches {
+  bool ControlFile = false, Site = false, NoRetraceSync = false, Music = false, Print = false,
+       Feedback = false, NoVga = false;
+};
+
 // The command-line switches. `DebugMode`, `SiteNumber` and `VgaPresent`,
 // which switches also set, live in ExaminerState and RtConfig.
 struct SwitchFlags {
@@ -44,6 +50,9 @@ struct SwitchFlags {
   // Any other switch, trailing blanks included, as written into the
   // HandOffFile and the results file.
   std::string ControlFileName = "control.rt";
+  // Which settings the command line gave: a later start of the day fills
+  // only the others from the HandOffFile.
+  TypedSwitches Typed;
 };
 
 // The five head lines of the battery control file.

@@ -115,12 +115,15 @@ void ApplyDemoSite(ExaminerState& state) {
 }
 
 // Every saved value but the timing figures, which the start-up takes over
-// only when they can stand for this start's clock (TimingSelfTest).
+// only when they can stand for this start's clock (TimingSelfTest), and
+// but what this start's command line gave: the examiner who types another
+// battery or site gets it.
 void TakeOverSettings(ExaminerState& state, const HandOffFile& saved) {
-  state.Switches.PrintFlag = saved.PrintFlag;
-  state.Switches.FeedbackOn = saved.FeedbackOn;
-  state.Config.SiteNumber = saved.SiteNumber;
-  state.Switches.ControlFileName = saved.ControlFileName;
+  const TypedSwitches typed = state.Switches.Typed;
+  if (!typed.Print) state.Switches.PrintFlag = saved.PrintFlag;
+  if (!typed.Feedback) state.Switches.FeedbackOn = saved.FeedbackOn;
+  if (!typed.Site) state.Config.SiteNumber = saved.SiteNumber;
+  if (!typed.ControlFile) state.Switches.ControlFileName = saved.ControlFileName;
   state.Config.ReviewExit = saved.ReviewExit;
   state.Config.NextProgram = saved.NextProgram;
   state.Config.StateFileName = saved.StateFileName;
@@ -129,10 +132,12 @@ void TakeOverSettings(ExaminerState& state, const HandOffFile& saved) {
   state.Head.ClosingTextFile = saved.ClosingTextFile;
   state.Head.BatteryTextFile = saved.BatteryTextFile;
   state.BackgroundColour = saved.BackgroundColour;
-  state.Switches.NoRetraceSync = saved.NoRetraceSync;
-  state.Switches.MusicOn = saved.MusicOn;
-  state.Switches.MusicDefault = saved.MusicDefault;
-  state.VgaPresent = saved.VgaPresent;
+  if (!typed.NoRetraceSync) state.Switches.NoRetraceSync = saved.NoRetraceSync;
+  if (!typed.Music) {
+    state.Switches.MusicOn = saved.MusicOn;
+    state.Switches.MusicDefault = saved.MusicDefault;
+  }
+  if (!typed.NoVga) state.VgaPresent = saved.VgaPresent;
   ApplyDemoSite(state);
 }
 
@@ -177,25 +182,29 @@ void ParseSwitches(ExaminerState& state) {
     } else if (StartsWith(item, "RATE ")) {
       flags.RateMode = true;
     } else if (StartsWith(item, "NV ")) {
-      flags.NoRetraceSync = true;
+      flags.NoRetraceSync = flags.Typed.NoRetraceSync = true;
     } else if (StartsWith(item, "NM ")) {
       flags.MusicOn = false;
       flags.MusicDefault = false;
+      flags.Typed.Music = true;
     } else if (StartsWith(item, "P ")) {
-      flags.PrintFlag = true;
+      flags.PrintFlag = flags.Typed.Print = true;
     } else if (StartsWith(item, "FEED ")) {
-      flags.FeedbackOn = true;
+      flags.FeedbackOn = flags.Typed.Feedback = true;
     } else if (StartsWith(item, "SITE ")) {
       const double value = std::nearbyint(NumberFromText(std::string_view(item).substr(4)));
       VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_BEGIN
       state.Config.SiteNumber = CheckedSiteNumber(value, "/" + std::string(TrimBlanks(item)));
       VELKOR_GCC12_RESTRICT_FALSE_POSITIVE_END
+      flags.Typed.Site = true;
     } else if (StartsWith(item, "NOVGA ")) {
       state.VgaPresent = false;
+      flags.Typed.NoVga = true;
     } else if (StartsWith(item, "NWW ")) {
       flags.NoWarnSwitch = true;
     } else {
       flags.ControlFileName = item;
+      flags.Typed.ControlFile = true;
     }
   }
 }
@@ -340,12 +349,15 @@ void ReadSavedSettings(ExaminerState& state) {
   if (!bytes) return;
   std::optional<HandOffFile> saved = ParseHandOffFile(*bytes);
   if (!saved || saved->Date != TodayText(state.pc)) return;
-  CheckedSiteNumber(saved->SiteNumber, NameToOpen(state.Config.StateFileName) + " line 6");
+  // A damaged file must not stop the day's starts: it is simply not used.
+  if (saved->SiteNumber < kLowestSite || saved->SiteNumber > kHighestSite) return;
   TakeOverSettings(state, *saved);
-  // Absurd or disagreeing factors would scale every reaction time of the
-  // day: the clock and the drawing times are then measured again, as on a
-  // first start.
-  if (!SavedFactorsSound(saved->DelayRes, saved->KeyRes)) return;
+  // Absurd or disagreeing figures would scale every reaction time of the
+  // day or shift every choice interval: the clock and the drawing times are
+  // then measured again, as on a first start.
+  if (!SavedFactorsSound(saved->DelayRes, saved->KeyRes) ||
+      !SavedErrorBoundSound(saved->DelayErr) || !SavedDrawingTimesSound(saved->LogoTimes))
+    return;
   state.Clock.DelayRes = saved->DelayRes;
   state.Clock.DelayErr = saved->DelayErr;
   state.Clock.KeyRes = saved->KeyRes;

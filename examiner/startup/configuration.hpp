@@ -20,11 +20,11 @@ void ReadRtConfig(ExaminerState& state);
 void ParseSwitches(ExaminerState& state);
 
 // Reads the HandOffFile named on rt.cnf line 3. When it is whole and dated
-// today its settings replace those of rt.cnf and the switches; when its
-// timing figures are sound too, they are taken over and state.SavedToday
-// holds it (the start then skips the timing self-test and the drawing-time
-// calibration). Any fault only means it is not used, but a site number
-// outside -9..99 in a file dated today is a fatal error.
+// today its settings fill what the command line did not give (the control
+// file, each switch) and replace rt.cnf's; when its timing figures are
+// sound too, they are taken over and state.SavedToday holds it (the start
+// then skips the timing self-test and the drawing-time calibration). Any
+// fault, a site number outside -9..99 among them, only means it is not used.
 void ReadSavedSettings(ExaminerState& state);
 
 // The HandOffFile's 27 lines; nothing when the text is not a whole, sound

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "common/errors.hpp"
 #include "examiner/session/test_pc.hpp"
+#include "examiner/startup/timing.hpp"
 
 namespace velkor::examiner {
 namespace {
@@ -214,12 +217,13 @@ TEST(HandOffFile, ADamagedFileReadsAsNoFile) {
 
 class SavedSettingsTest : public FolderTest {
  protected:
-  // A start on `moment` with the switches /FEED /SITE 5, reading the
-  // HandOffFile `text` (no file when empty).
-  void Start(const std::string& text, StartMoment moment = testing::NineOClock()) {
+  // A start on `moment` with the switches `tail` (/FEED /SITE 5 unless
+  // told), reading the HandOffFile `text` (no file when empty).
+  void Start(const std::string& text, StartMoment moment = testing::NineOClock(),
+             const std::string& tail = "/FEED /SITE 5") {
     if (!text.empty()) Write("rtstate.dat", text);
     pc_ = MakeTestPc(moment);
-    state_ = std::make_unique<ExaminerState>(*pc_, "/FEED /SITE 5");
+    state_ = std::make_unique<ExaminerState>(*pc_, tail);
     state_->Config.StateFileName = Path("rtstate.dat");
     state_->Config.NormsFileName = "rt.cnf norms";
     state_->VgaPresent = true;
@@ -230,23 +234,51 @@ class SavedSettingsTest : public FolderTest {
   std::unique_ptr<ExaminerState> state_;
 };
 
-TEST_F(SavedSettingsTest, AFileOfTodayReplacesTheSwitches) {
-  Start(FormatHandOffFile(SavedSession(Path("rtstate.dat"))));
-  ASSERT_TRUE(state_->SavedToday.has_value());
-  const ExaminerState& s = *state_;
-  EXPECT_EQ(s.Switches.ControlFileName, "SHORT.RT ");
-  EXPECT_TRUE(s.Switches.NoRetraceSync);
-  EXPECT_FALSE(s.Switches.MusicOn);
-  EXPECT_FALSE(s.Switches.MusicDefault);
-  EXPECT_TRUE(s.Switches.PrintFlag);
-  EXPECT_TRUE(s.Switches.FeedbackOn);
-  EXPECT_EQ(s.Config.SiteNumber, 31);
-  EXPECT_FALSE(s.VgaPresent);
-  EXPECT_EQ(s.Config.NormsFileName, "norms.rtn");
-  EXPECT_DOUBLE_EQ(s.Clock.DelayRes, 1.0);
-  EXPECT_DOUBLE_EQ(s.Clock.KeyRes, 1.04);
-  EXPECT_DOUBLE_EQ(s.Clock.DelayErr, 0.0125);
-  EXPECT_DOUBLE_EQ(s.LogoTimes[7], 17.5);
+TEST_F(SavedSettingsTest, AFileOfTodayFillsWhatWasNotTyped) {
+  // This morning's session: another battery, site 31, every switch on.
+  const std::string on = FormatHandOffFile(SavedSession(Path("rtstate.dat")));
+  HandOffFile off_file = SavedSession(Path("rtstate.dat"));
+  off_file.PrintFlag = off_file.FeedbackOn = off_file.NoRetraceSync = false;
+  off_file.MusicOn = off_file.MusicDefault = off_file.VgaPresent = true;
+  const std::string off = FormatHandOffFile(off_file);
+  struct Case {
+    const char* tail;
+    const std::string& saved;
+    const char* control_file;
+    int site;
+    bool no_retrace, music, print, feedback, vga;
+  };
+  const Case cases[] = {
+      // Nothing typed: the morning's settings stand.
+      {"", on, "SHORT.RT ", 31, true, false, true, true, false},
+      {"", off, "SHORT.RT ", 31, false, true, false, false, true},
+      // Another battery and site typed: they decide, the rest is filled.
+      {"/control.rt /SITE 7", on, "CONTROL.RT ", 7, true, false, true, true, false},
+      {"/mini.rt", off, "MINI.RT ", 31, false, true, false, false, true},
+      // Each switch typed wins over a saved "off".
+      {"/NV /NM /P /FEED /NOVGA", off, "SHORT.RT ", 31, true, false, true, true, false},
+      {"/NV /P", off, "SHORT.RT ", 31, true, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    Start(c.saved, testing::NineOClock(), c.tail);
+    ASSERT_TRUE(state_->SavedToday.has_value());
+    const ExaminerState& s = *state_;
+    EXPECT_EQ(s.Switches.ControlFileName, c.control_file);
+    EXPECT_EQ(s.Config.SiteNumber, c.site);
+    EXPECT_EQ(s.Switches.NoRetraceSync, c.no_retrace);
+    EXPECT_EQ(s.Switches.MusicOn, c.music);
+    EXPECT_EQ(s.Switches.MusicDefault, c.music);
+    EXPECT_EQ(s.Switches.PrintFlag, c.print);
+    EXPECT_EQ(s.Switches.FeedbackOn, c.feedback);
+    EXPECT_EQ(s.VgaPresent, c.vga);
+    EXPECT_EQ(s.Config.NormsFileName, "norms.rtn");
+    // The day's timing figures are reused whatever was typed.
+    EXPECT_DOUBLE_EQ(s.Clock.DelayRes, 1.0);
+    EXPECT_DOUBLE_EQ(s.Clock.KeyRes, 1.04);
+    EXPECT_DOUBLE_EQ(s.Clock.DelayErr, 0.0125);
+    EXPECT_DOUBLE_EQ(s.LogoTimes[7], 17.5);
+  }
 }
 
 TEST_F(SavedSettingsTest, OnlyTodaysDateCounts) {
@@ -311,24 +343,65 @@ TEST_F(SavedSettingsTest, UnsoundTimingFiguresAreMeasuredAgainButTheSettingsStan
     // The saved drawing times go with the timing figures.
     EXPECT_DOUBLE_EQ(state_->LogoTimes[7], c.timing_taken ? 17.5 : 0);
     EXPECT_EQ(state_->Switches.ControlFileName, "SHORT.RT ");
-    EXPECT_EQ(state_->Config.SiteNumber, 31);
+    EXPECT_EQ(state_->Config.SiteNumber, 5);
   }
 }
 
-TEST_F(SavedSettingsTest, ASiteNumberOutsideTheHeadersColumnsIsRefusedWhenDatedToday) {
-  const std::string bad_site =
-      ReplaceLine(FormatHandOffFile(SavedSession(Path("rtstate.dat"))), 6, " 150 ");
-  try {
-    Start(bad_site);
-    FAIL() << "taken as " << state_->Config.SiteNumber;
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.Error(), "Site number 150 is outside -9..99");
-    EXPECT_EQ(error.Subject(), Path("rtstate.dat") + " line 6");
+TEST_F(SavedSettingsTest, EachSavedFigureOutsideItsRangeIsNotUsed) {
+  const std::string good = FormatHandOffFile(SavedSession(Path("rtstate.dat")));
+  // What each bad value costs: the saved timing only (measured again), or
+  // with a bad site the whole file (nothing taken over).
+  enum Lost { kNothing, kTiming, kEverything };
+  struct Figure {
+    const char* name;
+    int line;
+    Lost lost[5];  // for -5, 0, 1E30, 5000, text
+  };
+  const Figure figures[] = {
+      {"DelayErr", 8, {kTiming, kTiming, kTiming, kTiming, kEverything}},
+      {"drawing time 1", 10, {kTiming, kNothing, kTiming, kTiming, kEverything}},
+      {"drawing time 2", 11, {kTiming, kNothing, kTiming, kTiming, kEverything}},
+      {"drawing time 3", 12, {kTiming, kNothing, kTiming, kTiming, kEverything}},
+      {"drawing time 4", 13, {kTiming, kNothing, kTiming, kTiming, kEverything}},
+      {"drawing time 5", 14, {kTiming, kNothing, kTiming, kTiming, kEverything}},
+      {"drawing time 6", 15, {kTiming, kNothing, kTiming, kTiming, kEverything}},
+      {"drawing time 7", 16, {kTiming, kNothing, kTiming, kTiming, kEverything}},
+      // -9..99 fit the results file's header; the rest is damage.
+      {"site", 6, {kNothing, kNothing, kEverything, kEverything, kEverything}},
+  };
+  const char* const values[] = {"-5", "0", "1E30", "5000", "text"};
+  for (const Figure& f : figures) {
+    for (int v = 0; v < 5; ++v) {
+      SCOPED_TRACE(std::string(f.name) + " " + values[v]);
+      // Nothing typed, so that every saved setting could be taken over.
+      Start(ReplaceLine(good, f.line, values[v]), testing::NineOClock(), "");
+      const Lost lost = f.lost[v];
+      EXPECT_EQ(state_->SavedToday.has_value(), lost == kNothing);
+      EXPECT_EQ(state_->Switches.ControlFileName, lost == kEverything ? "control.rt" : "SHORT.RT ");
+      if (lost != kNothing) {
+        EXPECT_DOUBLE_EQ(state_->Clock.DelayErr, 0);
+        EXPECT_DOUBLE_EQ(state_->LogoTimes[f.line >= 10 ? f.line - 9 : 1], 0);
+      }
+    }
   }
-  // Yesterday's file is not read beyond its date.
-  Start(bad_site, {{2026, 12, 23}, 9 * 3600.0});
-  EXPECT_FALSE(state_->SavedToday.has_value());
-  EXPECT_EQ(state_->Config.SiteNumber, 5);
+}
+
+TEST(SavedFigures, RangesAtTheirEdges) {
+  EXPECT_TRUE(SavedErrorBoundSound(kSaneDelayErrMax));
+  EXPECT_FALSE(SavedErrorBoundSound(kSaneDelayErrMax * 1.001));
+  EXPECT_TRUE(SavedErrorBoundSound(1e-6));
+  std::array<double, 8> times{};
+  times.fill(kSaneDrawingMaxMs);
+  EXPECT_TRUE(SavedDrawingTimesSound(times));
+  times[7] = kSaneDrawingMaxMs + 0.001;
+  EXPECT_FALSE(SavedDrawingTimesSound(times));
+  times[7] = -0.001;
+  EXPECT_FALSE(SavedDrawingTimesSound(times));
+  times[7] = std::nan("");
+  EXPECT_FALSE(SavedDrawingTimesSound(times));
+  times = {};
+  times[0] = -1;  // entry 0 is no width class
+  EXPECT_TRUE(SavedDrawingTimesSound(times));
 }
 
 TEST_F(SavedSettingsTest, NoFileChangesNothing) {

@@ -136,6 +136,16 @@ bool SavedFactorsSound(double delay_res_ms, double key_res_ms) {
          kFactorAgreement * std::min(delay_res_ms, key_res_ms);
 }
 
+bool SavedErrorBoundSound(double delay_err) {
+  return delay_err > 0 && delay_err <= kSaneDelayErrMax;
+}
+
+bool SavedDrawingTimesSound(const std::array<double, 8>& logo_times_ms) {
+  for (size_t i = 1; i < logo_times_ms.size(); ++i)
+    if (!(logo_times_ms[i] >= 0 && logo_times_ms[i] <= kSaneDrawingMaxMs)) return false;
+  return true;
+}
+
 void CalibrateLoopsPerMs(ExaminerState& state) {
   LoopClock& clock = state.Clock;
   TextScreen& text = state.pc.Text();

@@ -3,6 +3,7 @@
 // timing self-test that measures DelayRes, KeyRes and DelayErr.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "examiner/session/examiner_state.hpp"
@@ -57,5 +58,18 @@ double ErrorBoundFor(double elapsed_ms, double reading_error_ms);
 // Whether a DelayRes and KeyRes saved by an earlier start may stand for
 // this start's: each in the sane range and the two in agreement.
 bool SavedFactorsSound(double delay_res_ms, double key_res_ms);
+
+// The self-test's 5.5 s run gives a DelayErr near 0.01; one above this
+// came from a run of about a second or less, or from damage. It goes into
+// the results file's header as a fraction.
+inline constexpr double kSaneDelayErrMax = 0.05;
+bool SavedErrorBoundSound(double delay_err);
+
+// A picture is drawn in one display frame or a few; a saved drawing time
+// beyond this is damage, and it is taken off every choice interval.
+inline constexpr double kSaneDrawingMaxMs = 100;
+// Drawing times of width classes 1-7 (entry 0 unused); 0 is sound: without
+// the retrace wait a fast machine draws within one reading of the clock.
+bool SavedDrawingTimesSound(const std::array<double, 8>& logo_times_ms);
 
 }  // namespace velkor::examiner

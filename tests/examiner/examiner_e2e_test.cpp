@@ -50,6 +50,18 @@ std::string SavedState(const std::string& date, const std::string& control_file 
          " 0            -1            -1            -1 \r\n";
 }
 
+// `file` with its line `number` (from 1) replaced by `text`.
+std::string ReplaceLine(const std::string& file, int number, const std::string& text) {
+  std::string out;
+  size_t pos = 0;
+  for (int line = 1; pos < file.size(); ++line) {
+    const size_t end = file.find("\r\n", pos);
+    out += (line == number ? text : file.substr(pos, end - pos)) + "\r\n";
+    pos = end + 2;
+  }
+  return out;
+}
+
 TEST(ExaminerStart, ShowsTheTitleThenTheSubjectForm) {
   RunResult run = Examiner({});
   EXPECT_EQ(run.status, kStoppedAtTheForm) << run.err;
@@ -91,6 +103,11 @@ TEST(ExaminerStart, ASecondStartTheSameDaySkipsTheSelfTest) {
       {"today", SavedState("12-22-2026"), false},
       {"yesterday", SavedState("12-21-2026"), true},
       {"damaged", SavedState("12-22-2026").substr(0, 200), true},
+      // A figure out of its range is measured again; a bad site leaves the
+      // whole file unused, and neither stops the start.
+      {"DelayErr 1E30", ReplaceLine(SavedState("12-22-2026"), 8, "1E30"), true},
+      {"drawing time 5000", ReplaceLine(SavedState("12-22-2026"), 14, "5000"), true},
+      {"site 150", ReplaceLine(SavedState("12-22-2026"), 6, " 150 "), true},
       {"none", "", true},
   };
   for (const Case& c : cases) {
@@ -111,10 +128,14 @@ TEST(ExaminerStart, ASecondStartTheSameDaySkipsTheSelfTest) {
     ASSERT_NE(row0, std::string::npos) << results;
     EXPECT_EQ(results.compare(row0 + 42, 14, "   1.00   5.00") == 0, !c.self_test)
         << results.substr(row0, 60);
+    // The site of rt.cnf or of the file taken over, and the date where
+    // review reads it.
+    EXPECT_EQ(results.substr(row0 + 18, 3), "  7") << results.substr(row0, 60);
+    EXPECT_EQ(results.substr(row0 + 57, 10), "12-22-2026") << results.substr(row0, 80);
   }
 }
 
-TEST(ExaminerStart, TheSavedControlFileNameIsUsedOnTheSameDay) {
+TEST(ExaminerStart, TheSavedControlFileNameIsUsedOnTheSameDayWhenNoneIsTyped) {
   // The saved name is upper-cased with its trailing blank, as a switch leaves it.
   RunResult run = Examiner({}, "", {{"rtstate.dat", SavedState("12-22-2026", "MISSING.RT ")}});
   EXPECT_EQ(run.status, 1);

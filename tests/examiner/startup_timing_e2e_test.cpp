@@ -90,17 +90,6 @@ TEST(ExaminerDay, EveryStartOfTheDayTimesReactionsWithinOnePercent) {
   }
 }
 
-// A HandOffFile of this morning's session, its site number `site`.
-std::string SavedToday(const std::string& site) {
-  return "45\r\n12\r\n01234-1.dat\r\n 0 \r\n 0 \r\n" + site +
-         "\r\n     1.000000\r\n     0.012000\r\n     1.020000\r\n"
-         "     1.000000\r\n     2.000000\r\n     3.000000\r\n     4.000000\r\n"
-         "     5.000000\r\n     6.000000\r\n     7.000000\r\n"
-         "12-22-2026\r\ncontrol.rt\r\nreview\r\nreview\r\nrtstate.dat\r\nnorms.rtn\r\n"
-         "intro.txt\r\nclosing.txt\r\nbattery.txt\r\n 1 \r\n"
-         " 0            -1            -1            -1 \r\n";
-}
-
 TEST(ExaminerStart, RefusesBadSettingsBeforeWritingAnything) {
   struct Case {
     const char* name;
@@ -122,13 +111,6 @@ TEST(ExaminerStart, RefusesBadSettingsBeforeWritingAnything) {
        1,
        "Site number 150 is outside -9..99",
        "rt.cnf line 5"},
-      {"site in the HandOffFile",
-       {},
-       {{"rtstate.dat", SavedToday(" 150 ")}},
-       {},
-       1,
-       "Site number 150 is outside -9..99",
-       "rtstate.dat line 6"},
       {"a date that does not exist", {}, {}, {{"VELKOR_NOW", "2026-02-31T09:00:00"}}, 2,
        "VELKOR_NOW", ""},
   };

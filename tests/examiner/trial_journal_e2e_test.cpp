@@ -440,6 +440,59 @@ TEST(SessionFile, TellsHowTheSessionWasRunAndThatItEndedNormally) {
   EXPECT_FALSE(run.Has("data/42-1.session.json.tmp"));
 }
 
+// `keys` with the subject ID 42 typed as `id`.
+std::string WithId(std::string keys, const std::string& id) {
+  for (size_t at; (at = keys.find("text 42")) != std::string::npos;) keys.replace(at, 7, "text " + id);
+  return keys;
+}
+
+TEST(SessionFile, ALaterStartOfTheDayRunsTheBatteryAndTheSiteTyped) {
+  // This morning's start: another battery (its head alone, so it ends at
+  // once) at site 3.
+  RunOptions morning_options = Session(WithId("wait 30000\n" + std::string(kForm) + "read key Esc\n", "41"));
+  morning_options.args = {"/first.rt", "/SITE", "3"};
+  morning_options.files = {
+      {"first.rt", "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"}};
+  RunResult morning = RunProgram(morning_options);
+  ASSERT_EQ(morning.status, 0) << morning.err;
+  const std::vector<std::string> morning_head = ResultsLine(morning.File("data/41-1.DAT"), 0);
+  ASSERT_GE(morning_head.size(), 9u);
+  ASSERT_EQ(morning_head[0], "3");
+  ASSERT_EQ(morning_head[8], "FIRST.RT");
+
+  // Later that day the examiner types the standard battery and another site.
+  RunOptions later_options = Session(WholeSession());
+  later_options.fixture = morning.dir;
+  later_options.args = {"/control.rt", "/SITE", "12"};
+  RunResult later = RunProgram(later_options);
+  ASSERT_EQ(later.status, 0) << later.err;
+  const std::vector<std::string> head = ResultsLine(later.File(kResults), 0);
+  ASSERT_GE(head.size(), 9u);
+  EXPECT_EQ(head[0], "12");
+  EXPECT_EQ(head[8], "CONTROL.RT");
+  // The morning's timing figures are reused: no self-test measured anew.
+  EXPECT_EQ(head[2], morning_head[2]);
+  EXPECT_EQ(head[4], morning_head[4]);
+  const Row session = ReadSessionFile(later);
+  EXPECT_EQ(session.at("command_tail"), "/control.rt /SITE 12");
+  EXPECT_EQ(session.at("control_file"), "CONTROL.RT");
+  const std::vector<Row> rows = ReadJournal(later);
+  ASSERT_FALSE(rows.empty());
+  for (const Row& row : rows) EXPECT_EQ(row.at("control_file"), "CONTROL.RT");
+  ExpectBlocksAgree(later.File(kResults), rows, {1, 2, 3, 4});
+
+  // A start that types no site gets the one the last start saved.
+  RunOptions third_options = Session(WithId(WholeSession(), "43"));
+  third_options.fixture = later.dir;
+  third_options.args = {"/control.rt"};
+  RunResult third = RunProgram(third_options);
+  ASSERT_EQ(third.status, 0) << third.err;
+  const std::vector<std::string> third_head = ResultsLine(third.File("data/43-1.DAT"), 0);
+  ASSERT_GE(third_head.size(), 9u);
+  EXPECT_EQ(third_head[0], "12");
+  EXPECT_EQ(third_head[8], "CONTROL.RT");
+}
+
 TEST(SessionFile, AFatalErrorInTheSessionIsWrittenWithItsReason) {
   // Task 2's picture file is missing: the examiner stops after task 1.
   RunOptions options = Session(std::string("wait 30000\n") + kForm + kStart + kTaskEnd +
