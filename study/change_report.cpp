@@ -177,6 +177,7 @@ std::vector<ChangeRow> ComputeChanges(std::vector<ScoredExam> visits, const Rete
     for (size_t v = 0; v < visits.size(); ++v) {
       ChangeRow row;
       row.site = visits[v].site;
+      row.station = visits[v].station;
       row.id = visits[v].id;
       row.visit = visits[v].visit;
       row.visit_order = static_cast<int>(v) + 1;
@@ -222,17 +223,18 @@ std::vector<ChangeRow> ComputeChanges(std::vector<ScoredExam> visits, const Rete
 const TableSchema& ChangesTable() {
   static const TableSchema table{
       "changes",
-      {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"task", kInteger}, {"measure", kInteger},
+      {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"task", kInteger}, {"measure", kInteger},
        {"visit_order", kInteger}, {"date", kText}, {"task_name", kText}, {"measure_name", kText},
        {"given", kInteger}, {"raw", kReal}, {"t_score", kInteger}, {"change_from_first", kInteger},
        {"change_from_previous", kInteger}, {"rci", kReal}, {"judgement", kText}},
-      5};
+      kExamKeyColumns + 2};
   return table;
 }
 
 Row ChangeTableRow(const ChangeRow& c) {
   auto optional_t = [](const std::optional<float>& value) { return value ? Signed(*value) : std::string(); };
   return {c.site,
+          c.station,
           c.id,
           c.visit,
           std::to_string(c.task),
@@ -414,6 +416,7 @@ int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
     if (name.rfind(id + "-", 0) != 0) continue;
     try {
       ScoredExam exam = ScoreExamination(files.results, norms);
+      exam.station = files.station;
       if (upper(exam.id) == id) visits.push_back(std::move(exam));
     } catch (const FatalError& error) {
       skipped = true;

@@ -40,7 +40,7 @@ std::optional<double> ReliableChangeIndex(double x1, double x2, const RetestFigu
 inline constexpr double kReliableChange = 1.645;
 
 struct ChangeRow {
-  std::string site, id, visit;
+  std::string site, station, id, visit;
   int visit_order = 0;  // 1 for the first visit
   std::string date;
   int task = 0, measure = 0;

@@ -129,13 +129,13 @@ void ShowProgress(std::FILE* errors, size_t done, size_t total) {
 const TableSchema& ExaminationsTable() {
   static const TableSchema table{
       "examinations",
-      {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"results_file", kText},
+      {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"results_file", kText},
        {"date", kText}, {"time", kText}, {"started", kText}, {"session_end", kText},
        {"battery", kText}, {"age", kText}, {"education", kText}, {"gender", kText},
        {"handedness", kText}, {"race", kText}, {"vision", kText}, {"occupation", kText},
        {"norm_group", kText}, {"verdict", kText}, {"completed_tasks", kInteger}, {"scored_tasks", kInteger},
        {"duration_min", kInteger}, {"journal", kInteger}},
-      3};
+      kExamKeyColumns};
   return table;
 }
 
@@ -148,12 +148,12 @@ std::vector<std::string> ColumnNames(const TableSchema& table) {
 const TableSchema& ScoresTable() {
   static const TableSchema table{
       "scores",
-      {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"block", kInteger},
+      {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"block", kInteger},
        {"measure", kInteger}, {"task", kInteger}, {"custom_task", kInteger}, {"task_name", kText},
        {"measure_name", kText}, {"raw", kReal}, {"z", kReal}, {"t_score", kInteger},
        {"percentile", kInteger}, {"norm_group", kText}, {"stars", kText}, {"outside", kInteger},
        {"status", kText}, {"reason", kText}},
-      5};
+      kExamKeyColumns + 2};
   return table;
 }
 
@@ -167,7 +167,9 @@ ColumnType JournalColumnType(const std::string& name) {
 }
 
 TableSchema TrialsTable(const std::vector<std::string>& journal_columns) {
-  TableSchema table{"trials", {{"site", kInteger}, {"id", kText}, {"visit", kText}, {"journal_line", kInteger}}, 4};
+  TableSchema table{"trials",
+                    {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"journal_line", kInteger}},
+                    kExamKeyColumns + 1};
   for (const std::string& name : journal_columns) {
     if (name == "id" || name == "visit") continue;
     table.columns.push_back({name, JournalColumnType(name)});
@@ -179,9 +181,10 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
                           bool has_journal) {
   ExamTables tables;
   tables.site = exam.site;
+  tables.station = exam.station;
   tables.id = exam.id;
   tables.visit = exam.visit;
-  tables.examination = {exam.site,       exam.id,         exam.visit,      exam.results_file,
+  tables.examination = {exam.site,       exam.station,    exam.id,         exam.visit,      exam.results_file,
                         exam.date,       exam.time,       Field(session, "started"),
                         Field(session, "end"),            exam.battery,    exam.age,
                         exam.education,  exam.gender,     exam.handedness, exam.race,
@@ -190,7 +193,7 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
                         exam.duration_min,
                         has_journal ? "1" : "0"};
   for (const MeasureScore& s : exam.scores) {
-    tables.scores.push_back({exam.site, exam.id, exam.visit, std::to_string(s.block),
+    tables.scores.push_back({exam.site, exam.station, exam.id, exam.visit, std::to_string(s.block),
                              std::to_string(s.measure), std::to_string(s.task),
                              s.custom_task ? std::to_string(s.custom_task) : std::string(),
                              review::TaskName(s.task), MeasureName(s.measure), s.raw_text, s.z_text,
@@ -231,7 +234,7 @@ void AddJournal(ExamTables& tables, std::shared_ptr<const Journal> journal, cons
 
 void ExamTables::TrialRow(size_t row, std::vector<std::string_view>& out, std::string& line_number) const {
   line_number = std::to_string(row + 2);
-  out.assign({site, id, visit, line_number});
+  out.assign({site, station, id, visit, line_number});
   for (size_t column : kept) out.push_back(journal->Field(row, column));
 }
 
@@ -259,17 +262,17 @@ std::string SqlType(ColumnType type, SqlDialect dialect) {
 // key columns), so it is also the index that finds a subject's visits.
 std::string CreateTableSql(const TableSchema& table, SqlDialect dialect, bool references_exam) {
   std::string sql = "CREATE TABLE IF NOT EXISTS " + SqlName(table.name) + " (";
-  std::string key = "id, visit, site";
+  std::string key = "id, visit, site, station";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     const Column& column = table.columns[i];
     sql += SqlName(column.name) + " " + SqlType(column.type, dialect);
     if (static_cast<int>(i) < table.key_columns) sql += " NOT NULL";
-    if (i >= 3 && static_cast<int>(i) < table.key_columns) key += ", " + SqlName(column.name);
+    if (i >= kExamKeyColumns && static_cast<int>(i) < table.key_columns) key += ", " + SqlName(column.name);
     sql += ", ";
   }
   sql += "PRIMARY KEY (" + key + ")";
   if (references_exam)
-    sql += ", FOREIGN KEY (id, visit, site) REFERENCES examinations (id, visit, site) ON DELETE CASCADE";
+    sql += ", FOREIGN KEY (id, visit, site, station) REFERENCES examinations (id, visit, site, station) ON DELETE CASCADE";
   // The rows stored in key order, without a second tree for the key.
   return sql + (dialect == SqlDialect::kSqlite ? ") WITHOUT ROWID" : ")");
 }
@@ -288,8 +291,8 @@ std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {
 
 std::string DeleteExamSql(const std::string& table, SqlDialect dialect) {
   const char* mark = dialect == SqlDialect::kPostgres ? "$" : "?";
-  return "DELETE FROM " + SqlName(table) + " WHERE site = " + mark + "1 AND id = " + mark + "2 AND visit = " +
-         mark + "3";
+  return "DELETE FROM " + SqlName(table) + " WHERE site = " + mark + "1 AND station = " + mark + "2 AND id = " +
+         mark + "3 AND visit = " + mark + "4";
 }
 
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
@@ -432,7 +435,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
         if (refused[s].empty()) return sink.WriteChanges(rows);
         std::vector<Row> kept;
         for (const Row& row : rows)
-          if (!refused[s].count(Row(row.begin(), row.begin() + 3))) kept.push_back(row);
+          if (!refused[s].count(Row(row.begin(), row.begin() + kExamKeyColumns))) kept.push_back(row);
         sink.WriteChanges(kept);
       });
     }
@@ -449,6 +452,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
     std::optional<ScoredExam> exam;
     try {
       exam = ScoreExamination(files.results, norms);
+      exam->station = files.station;
     } catch (const FatalError& error) {
       skip(skip_error(error, files.results));
     }
@@ -476,7 +480,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
         try {
           sink.Write(tables);
         } catch (const FatalError&) {
-          refused[s].insert({tables.site, tables.id, tables.visit});
+          refused[s].insert({tables.site, tables.station, tables.id, tables.visit});
           throw;
         }
       });

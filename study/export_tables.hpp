@@ -1,7 +1,7 @@
 // The tables of a pooled study (examinations, scores, trials, changes),
 // their columns and types, and where they go: CSV files, a SQLite file or a
 // PostgreSQL server. Every table starts with the key of the examination:
-// site, ID and visit.
+// site, station, ID and visit.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +17,9 @@
 namespace velkor::study {
 
 enum class ColumnType { kText, kInteger, kReal };
+// site, station, id and visit: the key of an examination, first in every
+// table.
+inline constexpr int kExamKeyColumns = 4;
 struct Column {
   std::string name;
   ColumnType type = ColumnType::kText;
@@ -24,13 +27,13 @@ struct Column {
 struct TableSchema {
   std::string name;
   std::vector<Column> columns;
-  int key_columns = 3;  // the first ones make the primary key
+  int key_columns = kExamKeyColumns;  // the first ones make the primary key
 };
 
 const TableSchema& ExaminationsTable();
 std::vector<std::string> ColumnNames(const TableSchema& table);
 const TableSchema& ScoresTable();
-// site, id, visit, journal_line, then the journal columns given (the id and
+// The key, journal_line, then the journal columns given (the id and
 // visit columns of a journal are the key already and are left out).
 TableSchema TrialsTable(const std::vector<std::string>& journal_columns);
 // The type a journal column gets in a database.
@@ -38,7 +41,8 @@ ColumnType JournalColumnType(const std::string& name);
 
 // The rows of one examination for every table.
 struct ExamTables {
-  std::string site, id, visit;
+  std::string site, station, id, visit;
+  Row Key() const { return {site, station, id, visit}; }
   Row examination;
   std::vector<Row> scores;
   // The trials: the journal's rows by the columns kept (all but id and
@@ -95,7 +99,7 @@ std::string AddTrialColumnSql(const Column& column, SqlDialect dialect);
 // DELETE of one examination's rows from a table (on the server, deleting
 // from examinations takes the other tables' rows with it) and INSERT into a
 // table by column names, with $1.. / ?1.. parameters; the key's parameters
-// are site, id and visit.
+// are site, station, id and visit.
 std::string DeleteExamSql(const std::string& table, SqlDialect dialect);
 // `rows` rows of values in one statement.
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,

@@ -45,11 +45,11 @@ class PostgresSink : public TableSink {
 
   void Write(const ExamTables& tables) override {
     InTransaction([&] {
-      Run(DeleteExamSql("examinations", kDialect), {tables.site, tables.id, tables.visit});
+      Run(DeleteExamSql("examinations", kDialect), tables.Key());
       Run(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect), tables.examination);
       const std::string scores = InsertSql("scores", ColumnNames(ScoresTable()), kDialect);
       for (const Row& row : tables.scores) Run(scores, row);
-      std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
+      std::vector<std::string> columns = ColumnNames(TrialsTable({}));
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
       const std::string trials = InsertSql("trials", columns, kDialect);
       std::vector<std::string_view> fields;

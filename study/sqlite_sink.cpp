@@ -60,7 +60,7 @@ class SqliteSink : public TableSink {
 
   void Write(const ExamTables& tables) override {
     InSavepoint("examination", [&] {
-      const Row key = {tables.site, tables.id, tables.visit};
+      const Row key = tables.Key();
       for (const char* table : {"trials", "scores", "changes", "examinations"})
         Run(Prepare(DeleteExamSql(table, kDialect)), key, key_types_);
       Run(Prepare(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect)), tables.examination,
@@ -68,10 +68,9 @@ class SqliteSink : public TableSink {
       sqlite3_stmt* scores = Prepare(InsertSql("scores", ColumnNames(ScoresTable()), kDialect));
       const std::vector<ColumnType> score_types = Types(ScoresTable());
       for (const Row& row : tables.scores) Run(scores, row, score_types);
-      std::vector<std::string> columns = {"site", "id", "visit", "journal_line"};
+      std::vector<std::string> columns = ColumnNames(TrialsTable({}));
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
-      std::vector<ColumnType> trial_types = {ColumnType::kInteger, ColumnType::kText, ColumnType::kText,
-                                             ColumnType::kInteger};
+      std::vector<ColumnType> trial_types = Types(TrialsTable({}));
       for (const std::string& name : tables.trial_columns) trial_types.push_back(JournalColumnType(name));
       // Trials go in by the batch: one statement's start-up for many rows.
       // The statements are made once per set of journal columns.

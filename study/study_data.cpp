@@ -1,10 +1,14 @@
 #include "study/study_data.hpp"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <thread>
 
 #include "common/errors.hpp"
 #include "common/norms_file.hpp"
@@ -138,6 +142,66 @@ std::string OutputFolder(const std::optional<std::string>& out_option) {
   return WithSlash(folder);
 }
 
+namespace {
+
+// A name that can stand in a table and on a terminal as it is.
+bool PlainIdentity(const std::string& text) {
+  return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+  });
+}
+
+std::string NewIdentity() {
+  // 122 random bits as a version 4 UUID.
+  std::random_device random;
+  std::array<uint8_t, 16> bytes{};
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const uint32_t word = random();
+    for (size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+  }
+  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);
+  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+    text += hex;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string StationIdentity(const std::string& folder) {
+  const std::string path = folder + kStationFile;
+  for (int attempt = 0;; ++attempt) {
+    std::string problem;
+    if (const std::optional<std::string> bytes = files::ReadHostFile(path, files::InputKind::Text, &problem)) {
+      const std::string identity = Trim(std::string(*bytes, 0, bytes->find_first_of("\r\n")));
+      if (PlainIdentity(identity)) return identity;
+      // Another export may be writing it this very moment.
+      if (attempt < 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      throw FatalError("Not a station identity (letters, digits, - _ . on its first line)", path);
+    }
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) throw FatalError(problem.empty() ? "Cannot read the file" : problem, path);
+    // Made only where there is none: of two exports that start together,
+    // one makes it and the other reads it.
+    std::optional<files::OutputFile> file = files::OutputFile::Open(path, files::OutputFile::Mode::CreateNew);
+    if (!file) continue;
+    const std::string identity = NewIdentity();
+    file->WriteLine(identity);
+    file->Sync();
+    file->Close();
+    return identity;
+  }
+}
+
 std::vector<ExamFiles> ListExaminations(const std::string& folder) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
@@ -152,9 +216,11 @@ std::vector<ExamFiles> ListExaminations(const std::string& folder) {
   }
   std::sort(results.begin(), results.end());
   std::vector<ExamFiles> exams;
+  const std::string station = results.empty() ? std::string() : StationIdentity(folder);
   for (const std::string& name : results) {
     ExamFiles exam;
     exam.results = folder + name;
+    exam.station = station;
     const std::string base = Lower(name.substr(0, name.size() - 4));
     if (auto found = by_lower_name.find(base + ".trials.csv"); found != by_lower_name.end())
       exam.journal = folder + found->second;

@@ -25,6 +25,7 @@ struct ExamFiles {
   std::string results;  // host path
   std::string journal;  // "<base>.trials.csv", "" when there is none
   std::string session;  // "<base>.session.json", "" when there is none
+  std::string station;  // the folder's station identity
 };
 
 // The data folder: `--data`, else the data folder of the battery control
@@ -36,8 +37,17 @@ std::string FindDataFolder(const std::optional<std::string>& data_option);
 // made with its parents when it is not there yet.
 std::string OutputFolder(const std::optional<std::string>& out_option);
 
+// The station identity of a data folder, kept in its "station.id": made
+// the first time it is asked for (a random one, which no other folder has),
+// the same ever after, so that examinations of stations sharing a site
+// number never take each other's place. FatalError naming the file when it
+// cannot be made or holds no identity.
+std::string StationIdentity(const std::string& folder);
+inline constexpr const char* kStationFile = "station.id";
+
 // Every results file of the folder (any name ending in .DAT, in any case),
-// sorted by name, each with its journal and session file.
+// sorted by name, each with its journal and session file and the folder's
+// station identity (made when the folder has a results file and none yet).
 std::vector<ExamFiles> ListExaminations(const std::string& folder);
 
 // The norms file that rt.cnf in the current folder names, loaded once per
@@ -73,7 +83,7 @@ struct MeasureScore {
 };
 
 struct ScoredExam {
-  std::string site, id, visit;  // the key of every table
+  std::string site, station, id, visit;  // the key of every table
   std::string results_file;     // name without folder
   std::string date, time;       // ISO 8601 "2026-12-22", "09:00:00"
   std::string site_name, battery;

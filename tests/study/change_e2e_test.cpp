@@ -157,7 +157,8 @@ TEST_F(ThreeVisits, TheExportHoldsTheSameChanges) {
   options.files = {{"retest.csv", kRetest}};
   RunResult run = RunProgram(options);
   ASSERT_EQ(run.status, 0) << run.err;
-  RunResult change = Change(third_->dir, "00123", {{"retest.csv", kRetest}});
+  // In the folder the export left: the same station identity.
+  RunResult change = Change(run.dir, "00123", {{"retest.csv", kRetest}});
   EXPECT_EQ(run.File("changes.csv"), change.File("changes.csv"));
 }
 

@@ -471,6 +471,71 @@ TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
   }
 }
 
+TEST(StudyExport, TwoStationsSharingASiteNumberNeverReplaceEachOthersExaminations) {
+  // Two stations of the default site, each with its own subject 10001,
+  // visit 1.
+  Examination a;
+  a.id = "10001";
+  RunResult station_a = Examine(a);
+  ASSERT_EQ(station_a.status, 0) << station_a.err;
+  Examination b = a;
+  b.subject = "rt=520,sd=60,hit=0.9,fa=0.1,seed=5";
+  RunResult station_b = Examine(b);
+  ASSERT_EQ(station_b.status, 0) << station_b.err;
+  ASSERT_FALSE(station_a.Has("DATA/station.id"));
+
+  RunResult first = Export(station_a.dir, {"export", "--sqlite", "study.db"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string db = first.dir + "/study.db";
+  RunResult second = Export(station_b.dir, {"export", "--sqlite", db});
+  ASSERT_EQ(second.status, 0) << second.err;
+  // Station A again, from the folder its first export left.
+  RunResult again = Export(first.dir, {"export", "--sqlite", db});
+  ASSERT_EQ(again.status, 0) << again.err;
+
+  const std::string id_a = first.File("DATA/station.id"), id_b = second.File("DATA/station.id");
+  ASSERT_EQ(TextLines(id_a).size(), 1u);
+  EXPECT_EQ(again.File("DATA/station.id"), id_a) << "made once, then kept";
+  EXPECT_NE(id_a, id_b);
+  const std::string station_a_id = TextLines(id_a)[0], station_b_id = TextLines(id_b)[0];
+  EXPECT_EQ(station_a_id.size(), 36u);
+  EXPECT_EQ(Query(db, "SELECT station, id, visit FROM examinations ORDER BY station"),
+            (std::vector<std::string>{std::min(station_a_id, station_b_id) + "|10001|1",
+                                      std::max(station_a_id, station_b_id) + "|10001|1"}));
+  // Each station's scores are its own subject's: the slower one's mean RT.
+  for (const auto& [station, faster] : {std::pair{station_a_id, true}, std::pair{station_b_id, false}}) {
+    const std::vector<std::string> rt = Query(
+        db, "SELECT raw FROM scores WHERE measure = 2 AND block = 1 AND station = '" + station + "'");
+    ASSERT_EQ(rt.size(), 1u);
+    EXPECT_EQ(std::stod(rt[0]) < 400, faster) << rt[0];
+  }
+  for (const char* table : {"scores", "trials"}) {
+    EXPECT_EQ(Query(db, std::string("SELECT count(DISTINCT station) FROM ") + table),
+              std::vector<std::string>{"2"})
+        << table;
+  }
+
+  // The identity as the folder keeps it: a name of the station's own is
+  // used; a file that holds none is refused by name.
+  struct Case {
+    const char* text;
+    const char* station;  // "" when refused
+  } cases[] = {{"room-2\r\n", "room-2"}, {"", ""}, {"two words\n", ""}, {"\x1b]0;x\x07\n", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RunResult run = Export(station_a.dir, {"export", "--out", "."}, {{"DATA/station.id", c.text}});
+    if (*c.station) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(CsvRows(run.File("examinations.csv")).at(0).at("station"), c.station);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("Not a station identity"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("DATA/station.id"), std::string::npos) << run.err;
+      EXPECT_FALSE(run.Has("examinations.csv"));
+    }
+  }
+}
+
 TEST(StudyExport, AFileItCannotReadIsNamedWithTheReasonAndTheRestIsExported) {
   Examination one;
   RunResult made = Examine(one);

@@ -133,10 +133,10 @@ std::string Normal(const char* text) {
 }
 
 const char* const kOrderedTables[] = {
-    "SELECT * FROM examinations ORDER BY site, id, visit",
-    "SELECT * FROM scores ORDER BY site, id, visit, block, measure",
-    "SELECT * FROM trials ORDER BY site, id, visit, journal_line",
-    "SELECT * FROM changes ORDER BY site, id, visit, task, measure",
+    "SELECT * FROM examinations ORDER BY site, station, id, visit",
+    "SELECT * FROM scores ORDER BY site, station, id, visit, block, measure",
+    "SELECT * FROM trials ORDER BY site, station, id, visit, journal_line",
+    "SELECT * FROM changes ORDER BY site, station, id, visit, task, measure",
 };
 
 std::vector<std::string> ServerRows(PGconn* db, const std::string& sql) {
@@ -221,17 +221,21 @@ TEST(StudyPostgres, TwoStationsPooledOnTheServerEqualTheSqliteExportOfBoth) {
   RunResult station2_run = RunProgram(site2);
   ASSERT_EQ(station2_run.status, 0) << station2_run.err;
 
-  for (const RunResult* station : {&station1, &station2_run, &station1}) {
-    RunResult pooled = DataCommand(station->dir, {"export", "--postgres", server.Conninfo()});
-    ASSERT_EQ(pooled.status, 0) << pooled.err;
-  }
+  // Each station's folder keeps its station identity from its first export
+  // on: the later runs start in the folder the one before left.
+  RunResult exported1 = DataCommand(station1.dir, {"export", "--postgres", server.Conninfo()});
+  ASSERT_EQ(exported1.status, 0) << exported1.err;
+  RunResult exported2 = DataCommand(station2_run.dir, {"export", "--postgres", server.Conninfo()});
+  ASSERT_EQ(exported2.status, 0) << exported2.err;
+  RunResult again1 = DataCommand(exported1.dir, {"export", "--postgres", server.Conninfo()});
+  ASSERT_EQ(again1.status, 0) << again1.err;
 
-  // Both folders' examinations in one, exported to SQLite.
-  std::map<std::string, std::string> station2_files;
-  for (const auto& [name, bytes] : station2_run.Files())
-    if (name.rfind("DATA/", 0) == 0) station2_files[name] = bytes;
-  RunResult both = DataCommand(station1.dir, {"export", "--sqlite", "both.db"}, station2_files);
-  ASSERT_EQ(both.status, 0) << both.err;
+  // Both folders' examinations pooled in one SQLite file.
+  RunResult sqlite1 = DataCommand(again1.dir, {"export", "--sqlite", "both.db"});
+  ASSERT_EQ(sqlite1.status, 0) << sqlite1.err;
+  RunResult sqlite2 = DataCommand(exported2.dir, {"export", "--sqlite", sqlite1.dir + "/both.db"});
+  ASSERT_EQ(sqlite2.status, 0) << sqlite2.err;
+  const RunResult& both = sqlite1;
 
   PGconn* db = PQconnectdb(server.Conninfo().c_str());
   ASSERT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
@@ -241,8 +245,10 @@ TEST(StudyPostgres, TwoStationsPooledOnTheServerEqualTheSqliteExportOfBoth) {
     EXPECT_EQ(on_server, SqliteRows(both.dir + "/both.db", sql));
     EXPECT_FALSE(on_server.empty());
   }
-  EXPECT_EQ(ServerRows(db, "SELECT site, id, visit FROM examinations ORDER BY site, id, visit"),
-            (std::vector<std::string>{"1|00123|1", "1|00123|2", "2|00456|1"}));
+  EXPECT_EQ(ServerRows(db, "SELECT site, id, visit, station FROM examinations ORDER BY site, id, visit"),
+            (std::vector<std::string>{"1|00123|1|" + again1.File("DATA/station.id").substr(0, 36),
+                                      "1|00123|2|" + again1.File("DATA/station.id").substr(0, 36),
+                                      "2|00456|1|" + exported2.File("DATA/station.id").substr(0, 36)}));
 
   // The server refuses visit 2 (a trial's task is not a number): its old
   // rows stay, its change rows too, and the rest of the subject's changes
@@ -252,7 +258,7 @@ TEST(StudyPostgres, TwoStationsPooledOnTheServerEqualTheSqliteExportOfBoth) {
   std::string journal = station1.File("DATA/00123-2.trials.csv");
   journal[journal.find('\n') + 1] = 'x';
   RunResult refused_visit =
-      DataCommand(station1.dir, {"export", "--postgres", server.Conninfo()}, {{"DATA/00123-2.trials.csv", journal}});
+      DataCommand(again1.dir, {"export", "--postgres", server.Conninfo()}, {{"DATA/00123-2.trials.csv", journal}});
   EXPECT_EQ(refused_visit.status, 1);
   EXPECT_NE(refused_visit.err.find("skipped DATA/00123-2.DAT: Database error"), std::string::npos)
       << refused_visit.err;
