@@ -124,11 +124,20 @@ void WriteGraph(Report& r, bool in_parts) {
   // The screen has this one row to say what the marks mean; paper says it
   // in full below.
   const std::vector<std::string> notes = CoverageNotes(r.state, [](const TaskBlock&) { return true; });
-  std::string note = ShortCoverageNote(r, first, end);
+  // What is said of the session itself comes first on the screen's one row.
+  const std::vector<std::string> session_notes = SessionNotes(r.state);
+  std::string note = session_notes.empty() ? ShortCoverageNote(r, first, end) : session_notes.front();
   if (end - first < blocks.size()) {
     std::string part = "   Blocks " + std::to_string(first + 1) + "-" + std::to_string(end) + " of " +
                        std::to_string(blocks.size()) + (end < blocks.size() ? ", [Enter] for the next" : "");
-    note = note.empty() ? part : part + ";" + note.substr(2);
+    if (!session_notes.empty()) {
+      // Short, so that what is said of the session still fits.
+      part = "   " + std::to_string(first + 1) + "-" + std::to_string(end) + " of " + std::to_string(blocks.size()) +
+             (end < blocks.size() ? " [Enter]" : "");
+      note = part + "; " + note.substr(6);
+    } else {
+      note = note.empty() ? part : part + ";" + note.substr(2);
+    }
     if (note.size() > 79) note = note.substr(0, 76) + "...";
   }
   r.out.Line(r.PrintMode() ? "" : note);

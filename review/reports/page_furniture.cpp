@@ -305,9 +305,24 @@ std::vector<std::string> CoverageNotes(const ReviewState& state,
   // Not a file that covers fewer tasks, but one that lost its end.
   if (state.norms.cut_short) lines.push_back(kNormsCutShortNote);
   add(std::string(kNotScorableCode) + "  Not scorable:", not_scorable);
-  // A killed session leaves no closing line; its report must not pass for
-  // a whole examination.
-  if (!state.exam.closed) lines.push_back(kCutOffNote);
+  for (const std::string& note : SessionNotes(state)) lines.push_back(note);
+  return lines;
+}
+
+std::vector<std::string> SessionNotes(const ReviewState& state) {
+  std::vector<std::string> lines;
+  const ExamRecord& exam = state.exam;
+  // A killed session leaves no closing line, a stopped one is told by its
+  // session file: neither report may pass for a whole examination.
+  if (!exam.closed) lines.push_back(kCutOffNote);
+  if (exam.stopped) {
+    const std::string given = std::to_string(exam.blocks.size());
+    lines.push_back(exam.battery_tasks > 0 ? "NOTE: the examiner stopped the session: " + given + " of " +
+                                                 std::to_string(exam.battery_tasks) + " tasks given."
+                                           : "NOTE: the examiner stopped the session after " + given +
+                                                 (exam.blocks.size() == 1 ? " task." : " tasks."));
+  }
+  if (!state.head_differs_note.empty()) lines.push_back(state.head_differs_note);
   return lines;
 }
 

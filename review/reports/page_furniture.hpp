@@ -63,6 +63,11 @@ std::vector<std::string> CoverageNotes(const ReviewState& state,
 // `figures` as it stands, or as blanks of its width for a block cut short:
 // none of its figures, not even a 0, may be shown as a number.
 std::string Figures(const TaskBlock& block, std::string figures);
+// What every page and view says of the session itself: cut off, stopped
+// by the examiner (with how many of the battery's tasks were given), or
+// scored with the results file's age and education where the state file
+// differs. Also the last lines of `CoverageNotes`.
+std::vector<std::string> SessionNotes(const ReviewState& state);
 // Star text of a signed z-score: "*  ", "** ", "***" or three blanks.
 std::string StarText(float z);
 

@@ -90,6 +90,10 @@ struct ExamRecord {
   std::vector<std::string> result_lines;
   std::vector<TaskBlock> blocks;
   bool closed = false;  // the closing line was there: the session reached its end
+  // The examiner stopped the session (its session file says so), and the
+  // number of task records of the battery that ran it (0 when unknown).
+  bool stopped = false;
+  int battery_tasks = 0;
 
   float site_number = 0;
   bool demonstration = false;  // site number -1

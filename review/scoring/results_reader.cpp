@@ -233,6 +233,49 @@ std::string FormatExamDate(std::string_view date_text) {
   return ColumnText(date_text, 4, 5) + " " + kMonths[month] + " " + year;
 }
 
+int CountBatteryTasks(const std::string& control_text) {
+  TextFieldReader reader(control_text, "");
+  int tasks = 0;
+  bool practice = false;
+  // A record starts with its kind at the start of a line; a practice
+  // ("PRACT") is followed by the kind of the task it practises.
+  while (!reader.AtEnd()) {
+    const std::string line = reader.ReadLine();
+    const std::string kind = ColumnText(line, 1, 5);
+    if (line.size() > 5 && line[5] != ' ') continue;
+    if (kind == "PRACT") {
+      practice = true;
+    } else if (kind == "BASIC" || kind == "COMPL" || kind == "SPECI") {
+      if (!practice) ++tasks;
+      practice = false;
+    }
+  }
+  return tasks;
+}
+
+SessionStop ReadSessionStop(const std::string& results_file_name, const std::string& control_file_name) {
+  SessionStop stop;
+  std::string base = results_file_name;
+  const size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos && base.find_first_of("/\\", dot) == std::string::npos) base.resize(dot);
+  const std::optional<std::string> session = files::ReadBytes(base + ".session.json");
+  if (!session) return stop;
+  // One field a line: "end": "aborted" is the examiner's Esc then Backspace.
+  const size_t end = session->find("\"end\"");
+  if (end == std::string::npos) return stop;
+  const size_t value = session->find_first_not_of(" :", end + 5);
+  stop.stopped = value != std::string::npos && session->compare(value, 9, "\"aborted\"") == 0;
+  if (!stop.stopped) return stop;
+  for (const std::string& name : {control_file_name, TrimTrailing(control_file_name)}) {
+    if (name.empty()) continue;
+    if (const std::optional<std::string> control = files::ReadBytes(name)) {
+      stop.battery_tasks = CountBatteryTasks(*control);
+      break;
+    }
+  }
+  return stop;
+}
+
 namespace {
 ExamRecord ParseLines(std::string bytes, const std::string& file_name, const NormTable& norms,
                       int& file_line);

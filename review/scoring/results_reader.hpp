@@ -54,6 +54,19 @@ MeasureField ReadMeasureField(const TaskBlock& block, int measure);
 // 0 gives "Date Error", month 0 an empty month name.
 std::string FormatExamDate(std::string_view date_text);
 
+// How the session that wrote `results_file_name` ended, from its session
+// file beside it ("<base>.session.json"): whether the examiner stopped it,
+// and how many task records the battery control file `control_file_name`
+// holds (0 when it cannot be read).
+struct SessionStop {
+  bool stopped = false;
+  int battery_tasks = 0;
+};
+SessionStop ReadSessionStop(const std::string& results_file_name, const std::string& control_file_name);
+// Task records ("BASIC", "COMPL", "SPECI", not their practice runs) of a
+// battery control file's text.
+int CountBatteryTasks(const std::string& control_text);
+
 // Reads the file and computes the screening z-scores against `norms`.
 // "File not found" when it is missing; a file of nothing but information
 // lines is "Input past end of file"; a file beyond the limits of the model

@@ -35,6 +35,9 @@ struct ReviewState {
   std::string results_file_name;
   std::string battery_name;
   std::string age_text, education_text;
+  // Said on every page when the results file's age or education differ
+  // from the state file's (the file's own are used); else empty.
+  std::string head_differs_note;
   bool cpt = false;  // battery name begins with "CPT" or "SCPT"
 
   // The key with which the report step last returned: "C" runs it again,

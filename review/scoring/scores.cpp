@@ -99,6 +99,9 @@ bool SummarizeExam(ExamRecord& exam) {
 
 void ReadResultsFile(ReviewState& state, const std::string& file_name) {
   state.exam = ReadExamRecord(file_name, state.norms);
+  const SessionStop stop = ReadSessionStop(file_name, state.battery_name);
+  state.exam.stopped = stop.stopped;
+  state.exam.battery_tasks = stop.battery_tasks;
   state.scores.follow_up = SummarizeExam(state.exam);
   state.scores.coverage = DescribeCoverage(state.exam, state.norms);
 }

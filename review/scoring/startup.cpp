@@ -157,15 +157,14 @@ void ReadHandOffFile(ReviewState& state) {
   state.printer = last.printer;
   state.battery_name = last.battery;
 
-  // The state file names the results file without its folder, but examiner
-  // writes it into the battery's data folder.
-  if (!files::Exists(results)) {
-    const std::string directory = DataDirectoryOf(state.battery_name);
-    for (const std::string& folder : {directory, Trim(directory)}) {
-      if (!folder.empty() && files::Exists(folder + results)) {
-        results = folder + results;
-        break;
-      }
+  // The state file names the results file without its folder; examiner
+  // wrote it into the battery's data folder. A file of that name here is
+  // another (an old copy), never the one just written.
+  const std::string directory = DataDirectoryOf(state.battery_name);
+  for (const std::string& folder : {directory, Trim(directory)}) {
+    if (!folder.empty() && files::Exists(folder + results)) {
+      results = folder + results;
+      break;
     }
   }
   state.results_file_name = results;
@@ -238,6 +237,18 @@ int RunReview(Pc& pc, ReviewState& state, const std::vector<std::string>& args,
     ReadResultsHead(state, state.results_file_name);
   } else {
     ReadHandOffFile(state);
+    // The norms are those of the subject the file is of: where the state
+    // file says otherwise (another session since), the file's own hold.
+    ReviewState own;
+    ReadResultsHead(own, state.results_file_name);
+    if (Trim(own.age_text) != Trim(state.age_text) || Trim(own.education_text) != Trim(state.education_text)) {
+      state.head_differs_note = "NOTE: age " + Trim(own.age_text) + ", education " + Trim(own.education_text) +
+                                " from the results file; the state file says " + Trim(state.age_text) + ", " +
+                                Trim(state.education_text) + ".";
+      if (state.head_differs_note.size() > 79) state.head_differs_note.resize(79);
+      state.age_text = own.age_text;
+      state.education_text = own.education_text;
+    }
   }
   state.cpt = StartsWith(state.battery_name, "CPT") || StartsWith(state.battery_name, "SCPT");
 

@@ -191,6 +191,70 @@ std::string OtherSubject() {
   return text;
 }
 
+// After a session the file reviewed is the one the state file names in the
+// data folder the session wrote to, whatever lies in the battery folder
+// under that name; its own age and education choose the norms, and a
+// difference from the state file's is said.
+TEST(ReviewStart, WithoutArgumentTheSessionsOwnFileIsReviewedWithItsOwnAgeAndEducation) {
+  std::string older = FixtureText("three_tasks.DAT");
+  older.replace(older.find(" 34  M R 5 16"), 13, " 45  M R 5 12");
+  const std::string note = "NOTE: age 45, education 12 from the results file; the state file says 34, 16.";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::string id_line, note;  // page 1 on the screen
+  };
+  const Case cases[] = {
+      {"an old copy of another subject's in the battery folder", {{"00042-1.DAT", OtherSubject()}},
+       "   ID #00042   Visit #1   Date of Exam: 22 Dec 2026   Age: 34   Yrs Educ: 16", ""},
+      {"a file whose age and education differ from the state file's", {{"RTDATA/00042-1.DAT", older}},
+       "   ID #00042   Visit #1   Date of Exam: 22 Dec 2026   Age: 45    Yrs Educ: 12", note},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = RunReview({.keys = "key d\nkey R\n", .files = c.files});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto page = ScreenBefore(run, "key R");
+    EXPECT_EQ(page[4], c.id_line) << run.transcript;
+    EXPECT_EQ(std::any_of(page.begin(), page.end(), [](const std::string& line) { return line.rfind("NOTE: age", 0) == 0; }),
+              !c.note.empty());
+    if (!c.note.empty()) {
+      EXPECT_NE(std::find(page.begin(), page.end(), c.note), page.end());
+    }
+    const std::string text = run.File("review.txt");
+    EXPECT_EQ(text.find("00077"), std::string::npos);
+    EXPECT_EQ(text.find(c.note.empty() ? "NOTE: age" : c.note) != std::string::npos, !c.note.empty());
+  }
+}
+
+// The sample battery stopped by the examiner (Esc then Backspace) before a
+// task was recorded, no subject answering: review after it says so, with
+// how many of the battery's 12 tasks were given.
+TEST(ReviewStart, ASessionTheExaminerStoppedIsSaidSoWithTheTasksGiven) {
+  RunOptions examiner;
+  examiner.program = "examiner";
+  examiner.fixture = FixturePath("../battery");
+  examiner.args = {"/control.rt"};
+  const std::string task = "read key Space\nread key Space\nread key Space\n";
+  examiner.keys = "read key Enter\nread key Esc\nread key Space\n" + task + task + "read key Esc\nread key Tab\n" +
+                  "read key Space\nread key Space\nwait 2500\nkey Esc\nread key Backspace\nread key Esc\n";
+  examiner.env = {{"VELKOR_EXEC", "print"}, {"windir", ""}};
+  const RunResult run = RunProgram(examiner);
+  ASSERT_EQ(run.status, 0) << run.err << run.transcript;
+
+  RunOptions review;
+  review.program = "review";
+  review.fixture = run.dir;
+  review.keys = "key d\nkey Esc\n";
+  review.env = {{"VELKOR_EXEC", "print"}};
+  const RunResult reviewed = RunProgram(review);
+  ASSERT_EQ(reviewed.status, 0) << reviewed.err;
+  const std::string note = "NOTE: the examiner stopped the session: 0 of 12 tasks given.";
+  const auto page = ScreenBefore(reviewed, "key Esc");
+  EXPECT_NE(std::find(page.begin(), page.end(), note), page.end()) << reviewed.transcript;
+  EXPECT_NE(reviewed.File("review.txt").find(note), std::string::npos);
+}
+
 // Host paths with "/" and bare names: the file named is the one reviewed,
 // wherever the examiner may have it (here or in the last session's data
 // folder), in any case of letters.

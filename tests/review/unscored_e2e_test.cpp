@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,14 @@ std::vector<Lines> Trimmed(std::vector<Lines> screens) {
   return screens;
 }
 
-Walk WalkEverything(const std::string& results, const std::string& norms) {
+Walk WalkEverything(const std::string& results, const std::string& norms,
+                    std::map<std::string, std::string> files = {}) {
   Walk walk;
+  files["RTDATA/00042-1.DAT"] = results;
   // Enter through every page (and the parts of a page too long for the
   // screen), "d" for the files, then the standard report's three views.
   walk.run = RunReviewReport({.keys = Repeat("key Enter\n", 14) + "key d\nkey C\nkey N\nkey G\nkey Esc\n",
-                              .files = {{"RTDATA/00042-1.DAT", results}},
+                              .files = std::move(files),
                               .standard = false,
                               .norms = norms});
   EXPECT_EQ(walk.run.status, 0) << walk.run.err;
@@ -156,33 +159,50 @@ TEST(NothingScored, NeverReadsAsNormalOnAnyPageOrView) {
   }
 }
 
-// A session killed before its end leaves no closing line, and a norms file
-// may lose its end: every page and view says so, so that a few tasks do not
-// pass for a whole examination, nor missing norms for a file that covers
-// fewer tasks.
-TEST(NothingScored, AResultsFileOrNormsFileCutShortIsSaidSoOnEveryPageAndView) {
+// A session killed before its end leaves no closing line, one stopped by
+// the examiner says so in its session file, and a norms file may lose its
+// end: every page and view says so, so that a few tasks do not pass for a
+// whole examination, nor missing norms for a file that covers fewer tasks.
+TEST(NothingScored, ASessionCutOffOrStoppedOrNormsFileCutShortIsSaidSoOnEveryPageAndView) {
   const std::string cut_off = "NOTE: the results file has no closing line: the session was cut off.";
   const std::string norms_cut = "NOTE: the norms file ends inside a record: it was cut short.";
+  const std::string stopped = "NOTE: the examiner stopped the session: 1 of 4 tasks given.";
+  const std::string stopped_unknown = "NOTE: the examiner stopped the session after 1 task.";
   const std::string tasks = FixtureHead() + SimpleBlock(1, {250, 300, 275, 260, 290}, "  50", " 275.00");
   const std::string norms = ThreeTaskNorms().Bytes();
+  auto session = [](const std::string& end) {
+    return "{\n\"program\": \"examiner\",\n\"end\": \"" + end + "\",\n\"error\": null\n}\n";
+  };
+  // The fixture's battery with its task records: a practice and four tasks.
+  const std::string control = FixtureText("session/CONTROL.RT") +
+                              "PRACT\r\nBASIC 01\r\nFIXED\r\nBASIC 01\r\nFIXED\r\nPAUSE\r\n"
+                              "COMPL 02\r\nSPECI 03\r\nBASIC 01\r\n BASIC in the instructions\r\n";
   struct Case {
     const char* what;
     std::string results, norms;
-    bool cut_off, norms_cut;  // which note every page and view shows
+    std::map<std::string, std::string> files;
+    std::vector<std::string> notes;  // what every page and view says
+    bool on_graph_screen;            // the graph's one row of notes says it too
   };
   const Case cases[] = {
-      {"whole", tasks + kClosingLine, norms, false, false},
-      {"the session cut off", tasks, norms, true, false},
-      {"the norms file ends inside a record", tasks + kClosingLine, norms + std::string(5, '\0'), false, true},
+      {"whole", tasks + kClosingLine, norms, {}, {}, false},
+      {"the session cut off", tasks, norms, {}, {cut_off}, true},
+      {"the norms file ends inside a record", tasks + kClosingLine, norms + std::string(5, '\0'), {}, {norms_cut}, false},
+      {"stopped by the examiner", tasks + kClosingLine, norms,
+       {{"RTDATA/00042-1.session.json", session("aborted")}, {"CONTROL.RT", control}}, {stopped}, true},
+      {"stopped, the control file holding no task record", tasks + kClosingLine, norms,
+       {{"RTDATA/00042-1.session.json", session("aborted")}}, {stopped_unknown}, true},
+      {"ended normally", tasks + kClosingLine, norms,
+       {{"RTDATA/00042-1.session.json", session("normal")}, {"CONTROL.RT", control}}, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Walk walk = WalkEverything(c.results, c.norms);
+    const Walk walk = WalkEverything(c.results, c.norms, c.files);
     ASSERT_GE(walk.pages.size(), 6u);
-    for (const auto& [note, shown] : {std::pair{cut_off, c.cut_off}, std::pair{norms_cut, c.norms_cut}}) {
+    for (const std::string& note : {cut_off, norms_cut, stopped, stopped_unknown}) {
       SCOPED_TRACE(note);
+      const bool shown = std::find(c.notes.begin(), c.notes.end(), note) != c.notes.end();
       auto has = [&](const Lines& lines) { return std::find(lines.begin(), lines.end(), note) != lines.end(); };
-      // The graph on the screen has one row for its notes, which says what its marks mean.
       for (size_t p = 0; p < walk.pages.size(); ++p) {
         if (p == 1) continue;
         EXPECT_EQ(has(walk.pages[p]), shown) << "page " << p + 1;
@@ -190,6 +210,8 @@ TEST(NothingScored, AResultsFileOrNormsFileCutShortIsSaidSoOnEveryPageAndView) {
       for (size_t p = 0; p < walk.text.size(); ++p) EXPECT_EQ(has(walk.text[p]), shown) << "printed page " << p + 1;
       EXPECT_EQ(has(walk.alternate), shown);
       EXPECT_EQ(has(walk.standard), shown);
+      EXPECT_EQ(has(walk.pages[1]), shown && c.on_graph_screen);
+      EXPECT_EQ(has(walk.graph), shown && c.on_graph_screen);
     }
     EXPECT_EQ(walk.pages[0][9], " 1 Simple RT 1 - Dominant Hand                                 Std Norms");
   }
