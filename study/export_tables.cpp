@@ -1,8 +1,11 @@
 #include "study/export_tables.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,10 +48,34 @@ std::vector<std::string> JournalHeader(const std::string& path) {
   return records.empty() ? std::vector<std::string>() : records.front();
 }
 
+// The output folder held by one export from its first file to its last
+// rename: exports into one folder take turns, so each leaves a whole set.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) throw FatalError("Path not found", folder);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    std::fprintf(stderr, "velkor-data: waiting for another export into %s to end\n", folder.c_str());
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) throw FatalError("Cannot lock the folder", folder);
+    }
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() { ::close(fd_); }
+  // The renames kept on disk.
+  void Sync() { ::fsync(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
 class CsvSink : public TableSink {
  public:
   explicit CsvSink(std::string folder) : folder_(std::move(folder)) {}
   void Begin(const std::vector<std::string>& journal_columns) override {
+    lock_.emplace(folder_);
     // The trials table's own columns after the key and journal line (the
     // journals' id and visit are the key already).
     const std::vector<std::string> names = ColumnNames(TrialsTable(journal_columns));
@@ -91,16 +118,18 @@ class CsvSink : public TableSink {
   void WriteChanges(const std::vector<Row>& rows) override {
     for (const Row& row : rows) changes_->WriteLine(CsvLine(row));
   }
+  // Every file whole on disk before the first takes its name: a failure
+  // leaves the old set, never a mix of old and new.
   void Finish() override {
-    examinations_->Commit();
-    scores_->Commit();
-    trials_->Commit();
-    changes_->Commit();
+    for (CsvFile* file : {&*examinations_, &*scores_, &*trials_, &*changes_}) file->Finish();
+    for (CsvFile* file : {&*examinations_, &*scores_, &*trials_, &*changes_}) file->Rename();
+    lock_->Sync();
   }
 
  private:
   std::string folder_;
   std::vector<std::string> trial_columns_;
+  std::optional<FolderLock> lock_;
   std::optional<CsvFile> examinations_, scores_, trials_, changes_;
 };
 
@@ -247,8 +276,6 @@ std::string SqlName(const std::string& name) {
   return quoted + "\"";
 }
 
-namespace {
-
 std::string SqlType(ColumnType type, SqlDialect dialect) {
   switch (type) {
     case ColumnType::kInteger: return "INTEGER";
@@ -257,6 +284,8 @@ std::string SqlType(ColumnType type, SqlDialect dialect) {
   }
   return "TEXT";
 }
+
+namespace {
 
 // The primary key leads with id and visit (then site and the table's own
 // key columns), so it is also the index that finds a subject's visits.
@@ -335,8 +364,14 @@ std::string CsvLine(const Row& row) {
 
 std::string CsvHeader(const TableSchema& table) { return CsvLine(ColumnNames(table)); }
 
-CsvFile::CsvFile(std::string path) : path_(std::move(path)), temp_path_(path_ + ".tmp") {
-  file_ = files::OutputFile::Open(temp_path_, files::OutputFile::Mode::Replace);
+// The temporary name is this program's own, so that exports at once never
+// write into one another's files.
+CsvFile::CsvFile(std::string path) : path_(std::move(path)) {
+  for (int attempt = 0; !file_; ++attempt) {
+    temp_path_ = path_ + "." + std::to_string(::getpid()) + (attempt ? "-" + std::to_string(attempt) : "") + ".tmp";
+    file_ = files::OutputFile::Open(temp_path_, files::OutputFile::Mode::CreateNew);
+    if (attempt == 100 && !file_) throw FatalError("Cannot make a temporary file", temp_path_);
+  }
 }
 CsvFile::CsvFile(CsvFile&& other) noexcept
     : path_(std::move(other.path_)),
@@ -355,11 +390,17 @@ CsvFile::~CsvFile() {
   std::remove(temp_path_.c_str());
 }
 void CsvFile::WriteLine(const std::string& line) { file_->WriteLine(line); }
-void CsvFile::Commit() {
+void CsvFile::Finish() {
   file_->Sync();
   file_->Close();
+}
+void CsvFile::Rename() {
   if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) throw FatalError("Cannot replace the file", path_);
   committed_ = true;
+}
+void CsvFile::Commit() {
+  Finish();
+  Rename();
 }
 
 int RunExport(const ExportOptions& options, std::FILE* errors) {
@@ -420,6 +461,9 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
       }
       try {
         write(*sinks[s], s);
+      } catch (const TargetLost&) {
+        if (options.progress) std::fputc('\n', errors);
+        throw;
       } catch (const FatalError& error) {
         skip(what + ": " + error.what());
       }

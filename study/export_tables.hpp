@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "platform/files.hpp"
 #include "study/study_data.hpp"
 
@@ -76,6 +77,13 @@ class TableSink {
   virtual void WriteChanges(const std::vector<Row>& rows) = 0;
   virtual void Finish() = 0;
 };
+// Thrown by a sink that can take no more writes (its connection or its
+// transaction is gone): the export stops there instead of refusing every
+// examination left.
+class TargetLost : public FatalError {
+ public:
+  using FatalError::FatalError;
+};
 
 // examinations.csv, scores.csv, trials.csv and changes.csv in `folder`, each
 // written to a temporary file and renamed over the old one at Finish.
@@ -90,6 +98,8 @@ std::unique_ptr<TableSink> MakePostgresSink(const std::string& conninfo);
 enum class SqlDialect { kSqlite, kPostgres };
 // A column or table name quoted for SQL.
 std::string SqlName(const std::string& name);
+// The type a column is made with.
+std::string SqlType(ColumnType type, SqlDialect dialect);
 // CREATE TABLE statements of the four tables (the trials table with only
 // its key columns: journal columns are added as found). Each primary key
 // leads with id and visit, the index that finds a subject's examinations.
@@ -111,15 +121,18 @@ std::string CsvLine(const Row& row);
 // Every column name of `table` joined by commas.
 std::string CsvHeader(const TableSchema& table);
 
-// A CSV file written to "<name>.tmp" and renamed to its name by Commit;
-// removed when dropped before that, so an old file is never half replaced.
+// A CSV file written to a temporary name of this program's own beside it
+// and renamed to its name by Commit; removed when dropped before that, so an
+// old file is never half replaced.
 class CsvFile {
  public:
   explicit CsvFile(std::string path);
   CsvFile(CsvFile&&) noexcept;
   ~CsvFile();
   void WriteLine(const std::string& line);
-  void Commit();
+  void Commit();  // Finish, then Rename
+  void Finish();  // synced and closed, still under its temporary name
+  void Rename();
 
  private:
   std::string path_, temp_path_;

@@ -2,16 +2,21 @@
 // examination a savepoint inside it: a refused examination is rolled back
 // alone, and an export cut short leaves the file as it was.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include "common/errors.hpp"
 #include "study/change_report.hpp"
 #include "study/export_tables.hpp"
+#include "study/schema_check.hpp"
 
 namespace velkor::study {
 namespace {
@@ -34,10 +39,21 @@ class SqliteSink : public TableSink {
     if (db_) sqlite3_close(db_);
   }
 
-  void Begin(const std::vector<std::string>& journal_columns) override {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+  void Begin(const std::vector<std::string>&) override {
+    // As every other file we write: never through a link planted in its
+    // place, never into a folder or device.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) throw FatalError("Symbolic link refused", path_);
+      if (!S_ISREG(st.st_mode)) throw FatalError("Not a regular file", path_);
+    }
+    if (sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK)
       Fail("Cannot open the database");
-    sqlite3_busy_timeout(db_, 10000);
+    // Another export into the file holds it to its end: this one waits its
+    // turn, however long, and says so once.
+    sqlite3_busy_handler(db_, &SqliteSink::Busy, this);
     // Larger pages: fewer splits and page headers for the long trials table
     // (only a new file takes it).
     Exec("PRAGMA page_size = 16384");
@@ -48,18 +64,27 @@ class SqliteSink : public TableSink {
     Exec("PRAGMA cache_size = -32768");
     Exec("BEGIN IMMEDIATE");
     for (const std::string& sql : SchemaSql(kDialect)) Exec(sql);
-    std::vector<std::string> present;
-    sqlite3_stmt* info = Prepare("PRAGMA table_info(trials)");
-    while (sqlite3_step(info) == SQLITE_ROW)
-      present.push_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
-    sqlite3_reset(info);
-    for (const Column& column : TrialsTable(journal_columns).columns)
-      if (std::find(present.begin(), present.end(), column.name) == present.end())
-        Exec(AddTrialColumnSql(column, kDialect));
+    std::vector<SchemaColumn> present;
+    for (const char* table : {"examinations", "scores", "trials", "changes"}) {
+      sqlite3_stmt* info = Prepare(std::string("PRAGMA table_info(") + table + ")");
+      while (sqlite3_step(info) == SQLITE_ROW) {
+        present.push_back({table, reinterpret_cast<const char*>(sqlite3_column_text(info, 1)),
+                           reinterpret_cast<const char*>(sqlite3_column_text(info, 2)),
+                           sqlite3_column_int(info, 5) > 0});
+      }
+      sqlite3_reset(info);
+    }
+    CheckSchema(present, kDialect, path_);
+    ReadTrialColumns();
   }
 
   void Write(const ExamTables& tables) override {
     InSavepoint("examination", [&] {
+      // A journal's new columns join the table with its examination, so a
+      // journal refused goes without leaving a column behind.
+      for (const Column& column : TrialsTable(tables.trial_columns).columns) {
+        if (trial_columns_.insert(column.name).second) Exec(AddTrialColumnSql(column, kDialect));
+      }
       const Row key = tables.Key();
       for (const char* table : {"trials", "scores", "changes", "examinations"})
         Run(Prepare(DeleteExamSql(table, kDialect)), key, key_types_);
@@ -116,24 +141,60 @@ class SqliteSink : public TableSink {
 
  private:
   [[noreturn]] void Fail(const std::string& what) {
+    last_error_ = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
     throw FatalError(what + " (" + (db_ ? sqlite3_errmsg(db_) : "out of memory") + ")", path_);
   }
   void Exec(const std::string& sql) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail("Database error");
   }
   // `body` inside the export's transaction: all of it or, when it throws,
-  // none of it, the rest of the export kept.
+  // none of it, the rest of the export kept. When the library has rolled
+  // the whole transaction back (a failed write in its journal, a full disk)
+  // or the savepoint cannot be undone, nothing written since the start
+  // holds: the export stops, the file as it was before it.
   template <typename Body>
   void InSavepoint(const std::string& name, Body body) {
     Exec("SAVEPOINT " + name);
     try {
       body();
-    } catch (const FatalError&) {
-      sqlite3_exec(db_, ("ROLLBACK TO " + name).c_str(), nullptr, nullptr, nullptr);
-      sqlite3_exec(db_, ("RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
+    } catch (const FatalError& error) {
+      if (sqlite3_get_autocommit(db_) || FileFault(last_error_)) Lost(error.Error());
+      if (sqlite3_exec(db_, ("ROLLBACK TO " + name).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+          sqlite3_exec(db_, ("RELEASE " + name).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        Lost("Database error (" + std::string(sqlite3_errmsg(db_)) + ")");
+      // Columns added with the examination went with it.
+      ReadTrialColumns();
       throw;
     }
     Exec("RELEASE " + name);
+  }
+  // A failure of the file or the machine, not of one examination's rows:
+  // the next examination would fail the same way, and a failed write in
+  // the library's journal leaves nothing to keep.
+  static bool FileFault(int code) {
+    switch (code & 0xff) {
+      case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_NOMEM: case SQLITE_CORRUPT: case SQLITE_NOTADB:
+      case SQLITE_READONLY: case SQLITE_CANTOPEN: case SQLITE_PROTOCOL: return true;
+      default: return false;
+    }
+  }
+  [[noreturn]] void Lost(const std::string& reason) {
+    throw TargetLost(reason + "; the export stopped, the database left as it was", path_);
+  }
+  void ReadTrialColumns() {
+    trial_columns_.clear();
+    sqlite3_stmt* info = Prepare("PRAGMA table_info(trials)");
+    while (sqlite3_step(info) == SQLITE_ROW)
+      trial_columns_.insert(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+    sqlite3_reset(info);
+  }
+  static int Busy(void* self, int tries) {
+    if (tries == 0) {
+      std::fprintf(stderr, "velkor-data: waiting for another program using %s\n",
+                   static_cast<SqliteSink*>(self)->path_.c_str());
+    }
+    ::usleep(tries < 20 ? 5000 : 50000);
+    return 1;
   }
   sqlite3_stmt* Prepare(const std::string& sql) {
     sqlite3_stmt*& statement = statements_[sql];
@@ -181,6 +242,8 @@ class SqliteSink : public TableSink {
   const std::vector<ColumnType> key_types_ = Types(ExaminationsTable());
   sqlite3* db_ = nullptr;
   bool finished_ = false;
+  int last_error_ = SQLITE_OK;  // of the last call that failed
+  std::set<std::string> trial_columns_;  // the trials table's columns now
   std::map<std::string, sqlite3_stmt*> statements_;
   std::map<std::string, std::pair<sqlite3_stmt*, sqlite3_stmt*>> trial_statements_;
 };

@@ -1,0 +1,44 @@
+#include "study/schema_check.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/errors.hpp"
+#include "study/change_report.hpp"
+
+namespace velkor::study {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+void CheckSchema(const std::vector<SchemaColumn>& present, SqlDialect dialect, const std::string& target) {
+  auto refuse = [&](const std::string& table, const std::string& what) {
+    throw FatalError("The database holds tables of another layout (" + table + ": " + what + ")", target);
+  };
+  for (const TableSchema& table : {ExaminationsTable(), ScoresTable(), TrialsTable({}), ChangesTable()}) {
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+      const Column& column = table.columns[i];
+      const auto found = std::find_if(present.begin(), present.end(), [&](const SchemaColumn& c) {
+        return c.table == table.name && c.column == column.name;
+      });
+      if (found == present.end()) refuse(table.name, "no column " + column.name);
+      const std::string type = Lower(SqlType(column.type, dialect));
+      if (Lower(found->type) != type) refuse(table.name, column.name + " is " + Lower(found->type) + ", not " + type);
+      const bool key = static_cast<int>(i) < table.key_columns;
+      if (found->key != key) refuse(table.name, column.name + (key ? " is not in the key" : " is in the key"));
+    }
+    for (const SchemaColumn& c : present) {
+      if (c.table != table.name || !c.key) continue;
+      const auto end = table.columns.begin() + table.key_columns;
+      if (std::none_of(table.columns.begin(), end, [&](const Column& k) { return k.name == c.column; }))
+        refuse(table.name, c.column + " is in the key");
+    }
+  }
+}
+
+}  // namespace velkor::study
