@@ -48,7 +48,22 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// Up, down, left, right of each of 179-218.
+// clang-format off
+constexpr std::string_view kLineArms =
+    "1100" "1110" "1120" "2210" "0210" "0120" "2220" "2200" "0220" "2020"  // 179-188
+    "2010" "1020" "0110" "1001" "1011" "0111" "1101" "0011" "1111" "1102"  // 189-198
+    "2201" "2002" "0202" "2022" "0222" "2202" "0022" "2222" "1022" "2011"  // 199-208
+    "0122" "0211" "2001" "1002" "0102" "0201" "2211" "1122" "1010" "0101";  // 209-218
+// clang-format on
+
 }  // namespace
+
+LineArms LineCharacterArms(uint8_t byte) {
+  if (byte < 179 || byte > 218) return {};
+  const std::string_view arms = kLineArms.substr((byte - 179) * 4, 4);
+  return {arms[0] - '0', arms[1] - '0', arms[2] - '0', arms[3] - '0'};
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 32) return kLow[byte];

@@ -24,4 +24,11 @@ std::string Utf8ToCp437(std::string_view utf8);
 // (ASCII, a stray or cut byte, an overlong form, a surrogate).
 size_t Utf8SequenceAt(std::string_view text, size_t at, char32_t& code_point);
 
+// The arms of a line character (179-218): each 0 for none, 1 for a single
+// line, 2 for a double one. All 0 for any other byte.
+struct LineArms {
+  int up = 0, down = 0, left = 0, right = 0;
+};
+LineArms LineCharacterArms(uint8_t byte);
+
 }  // namespace velkor

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/cp437.hpp"
+
 namespace velkor {
 namespace {
 
@@ -100,26 +102,15 @@ constexpr ArtBand kBands[] = {
 )"},
 };
 
-// The line characters 179-218, each as its four arms (up, down, left,
-// right): 0 none, 1 a single line, 2 a double line.
-// clang-format off
-constexpr std::string_view kLineArms =
-    "1100" "1110" "1120" "2210" "0210" "0120" "2220" "2200" "0220" "2020"  // 179-188
-    "2010" "1020" "0110" "1001" "1011" "0111" "1101" "0011" "1111" "1102"  // 189-198
-    "2201" "2002" "0202" "2022" "0222" "2202" "0022" "2222" "1022" "2011"  // 199-208
-    "0122" "0211" "2001" "1002" "0102" "0201" "2211" "1122" "1010" "0101";  // 209-218
-// clang-format on
-
 using Mask = std::array<std::array<bool, 8>, 8>;  // [row][column]
 
 // A single line runs on pixel row or column 3; a double one on 2 and 4.
 // Double lines are drawn as a three-pixel band with its middle taken out,
 // so that where double lines meet, their inner and outer lines join the way
 // the screen characters are meant to look.
-Glyph LineGlyph(std::string_view arms) {
+Glyph LineGlyph(const LineArms& arms) {
   enum { kUp, kDown, kLeft, kRight };
-  int arm[4];
-  for (int i = 0; i < 4; ++i) arm[i] = arms[i] - '0';
+  const int arm[4] = {arms.up, arms.down, arms.left, arms.right};
   Mask band{}, hollow{}, single{};
   auto fill = [](Mask& mask, int row0, int row1, int col0, int col1) {
     for (int r = row0; r <= row1; ++r)
@@ -211,7 +202,7 @@ std::array<Glyph, 256> BuildFont() {
     }
   }
 
-  for (int ch = 179; ch <= 218; ++ch) font[ch] = LineGlyph(kLineArms.substr((ch - 179) * 4, 4));
+  for (int ch = 179; ch <= 218; ++ch) font[ch] = LineGlyph(LineCharacterArms(static_cast<uint8_t>(ch)));
 
   // Shades and blocks fill the whole cell, so that they join.
   for (int row = 0; row < 8; ++row) {

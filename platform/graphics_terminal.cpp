@@ -10,21 +10,6 @@ namespace {
 // Braille dot bits by (column, row) within a cell.
 constexpr uint8_t kDotBit[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<TerminalGraphicsCell> RenderSurfaceForTerminal(const GraphicsSurface& surface,
@@ -80,7 +65,8 @@ std::vector<TerminalGraphicsCell> RenderSurfaceForTerminal(const GraphicsSurface
 }
 
 std::string TerminalGraphicsView::Update(const GraphicsSurface& surface, int columns, int rows,
-                                         const std::array<int, 16>& colour_index) {
+                                         const std::array<int, 16>& colour_index,
+                                         TerminalCharset charset) {
   bool resized = columns != columns_ || rows != rows_ || shown_.empty();
   if (!resized && surface.Generation() == generation_) return {};
   generation_ = surface.Generation();
@@ -108,7 +94,7 @@ std::string TerminalGraphicsView::Update(const GraphicsSurface& surface, int col
       last_ink = cells[k].ink;
       last_paper = cells[k].paper;
     }
-    out += Utf8(cells[k].ch);
+    out += BrailleForTerminal(cells[k].ch, charset);
     // The terminal's cursor waits at the last column; the next cell starts a
     // new row only after a move.
     at = column + 1 < columns ? static_cast<int>(k) + 1 : -1;

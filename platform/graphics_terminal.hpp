@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graphics_surface.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 
 namespace velkor {
 
@@ -34,9 +35,11 @@ class TerminalGraphicsView {
  public:
   // The bytes that bring the terminal up to date with the surface;
   // `colour_index` gives the terminal's 256-colour index of each text
-  // colour. Empty when nothing changed.
+  // colour; the dots are sent as `charset` can show them. Empty when
+  // nothing changed.
   std::string Update(const GraphicsSurface& surface, int columns, int rows,
-                     const std::array<int, 16>& colour_index);
+                     const std::array<int, 16>& colour_index,
+                     TerminalCharset charset = TerminalCharset::kUtf8);
   // The terminal was drawn over: send every cell next time.
   void Forget() { shown_.clear(); }
 

@@ -143,8 +143,10 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), ForTerminal(error.what()).c_str());
     std::exit(1);
   }
-  if (program == "examiner" && !terminal->NoticeSmallStimuli())
-    terminal->Exit(0, program + ": stopped at the terminal-size notice; no examination was given");
+  if (program == "examiner") {
+    if (const std::string notice = terminal->NoticeWhatTheTerminalCannotShow(); !notice.empty())
+      terminal->Exit(0, program + ": stopped at the " + notice + "; no examination was given");
+  }
   return terminal;
 }
 

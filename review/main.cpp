@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
       *pc,
       [&] {
         pc->Text().SetMode(80, false);
+        // review takes keys, never typed text: no cursor on its pages.
+        pc->Text().ShowCursor(false);
         const int status = velkor::review::RunReview(
             *pc, state, args,
             [&](velkor::Pc& machine, velkor::review::ReviewState& s) { return reports.Run(machine, s); });

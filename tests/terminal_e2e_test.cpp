@@ -1,10 +1,13 @@
 // The programs and scripts as a user meets them in a terminal: run in tmux
 // panes of a chosen size, typed into and read back from the pane. Covers the
-// notice about a terminal too small for the pictures, scripts/run-sample's
-// prompt loop and scripts/install.
+// notices about what a terminal cannot show (its size, its character set),
+// the screens in the locales a clinic's terminal may have, the terminal as
+// each program leaves it, scripts/run-sample's prompt loop and
+// scripts/install.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/run_program.hpp"
 
@@ -69,6 +73,22 @@ class Pane {
   ~Pane() { std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str()); }
 
   std::string Screen() const { return Capture("tmux -L " + socket_ + " capture-pane -p -J 2>/dev/null"); }
+  // The pane's rows with their colours as escape sequences; tmux marks the
+  // cells drawn from the terminal's line-drawing set with SO ... SI.
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    std::string text = Capture("tmux -L " + socket_ + " capture-pane -p -e 2>/dev/null");
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      rows.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return rows;
+  }
+  bool CursorShown() const {
+    return Capture("tmux -L " + socket_ + " display -p '#{cursor_flag}'") == "1\n";
+  }
   // Waits until the pane shows `text`; false after `seconds`.
   bool WaitFor(const std::string& text, int seconds = 20) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -149,7 +169,7 @@ TEST_F(Terminal, ASmallTerminalIsSaidBeforeTheExaminationWithTheSizeToUse) {
     fs::copy(kSource / "battery", scratch.dir, fs::copy_options::recursive);
     std::ofstream(scratch.dir / "HANDOFF.RT", std::ios::binary) << state;
     Pane pane(c.columns, c.rows,
-              "cd " + Quote(scratch.dir.string()) + " && VELKOR_DISPLAY=terminal windir= " +
+              "cd " + Quote(scratch.dir.string()) + " && LANG=C.UTF-8 LC_ALL= VELKOR_DISPLAY=terminal windir= " +
                   Quote(kBin + "/examiner") + " /mini.rt");
     const std::string notice = "NOTICE: this terminal is too small";
     if (c.notice) {
@@ -177,6 +197,225 @@ TEST_F(Terminal, ASmallTerminalIsSaidBeforeTheExaminationWithTheSizeToUse) {
       EXPECT_NE(pane.Screen().find("stopped at the terminal-size notice"), std::string::npos);
       for (const auto& entry : fs::directory_iterator(scratch.dir / "DATA"))
         EXPECT_EQ(entry.path().filename(), ".keep") << "no results file may be made";
+    }
+  }
+}
+
+// A pane row without its colours and its trailing blanks; the SO and SI
+// around cells of the line-drawing set stay.
+std::string Plain(const std::string& row) {
+  std::string plain;
+  for (size_t at = 0; at < row.size(); ++at) {
+    if (row[at] == '\x1b' && at + 1 < row.size() && row[at + 1] == '[') {
+      at += 2;
+      while (at < row.size() && !(row[at] >= 0x40 && row[at] <= 0x7e)) ++at;
+      continue;
+    }
+    plain += row[at];
+  }
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  return plain;
+}
+
+size_t RowWith(const std::vector<std::string>& rows, const std::string& text) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (Plain(rows[i]).find(text) != std::string::npos) return i;
+  return std::string::npos;
+}
+
+bool HaveLuit() { return std::system("command -v luit >/dev/null 2>&1") == 0; }
+
+// How the locales a clinic's terminal may have are set for a command: the
+// Latin-1 one runs behind luit, which turns what the program writes into
+// the UTF-8 tmux reads, as a Latin-1 terminal would show it (and passes
+// the switches to the line-drawing set on to tmux).
+struct LocaleCase {
+  const char* name;
+  const char* prefix;
+  bool line_set;  // rules and signs come from the terminal's line-drawing set
+};
+const LocaleCase kLocales[] = {
+    {"UTF-8", "LANG=C.UTF-8 LC_ALL= ", false},
+    {"C", "LANG=C.UTF-8 LC_ALL=C ", true},
+    {"Latin-1", "LANG=fr_FR.ISO-8859-1 LC_ALL= luit +ot -encoding ISO8859-1 -- ", true},
+};
+
+// Through the examiner's form (left with no ID) and its introduction to the
+// first task's instructions.
+void PastTheFormAndTheIntroduction(const Pane& pane) {
+  ASSERT_TRUE(pane.WaitFor("Press Alt-X to return to DOS")) << pane.Screen();
+  pane.Send("Enter");
+  pane.Send("Escape");
+  ASSERT_TRUE(pane.WaitFor("Press any key to go on.")) << pane.Screen();
+  pane.Send("Space");
+}
+
+TEST_F(Terminal, TheReportKeepsItsLinesInEveryLocaleCentredOnItsBackgroundWithNoCursor) {
+  for (const LocaleCase& locale : kLocales) {
+    SCOPED_TRACE(locale.name);
+    if (std::string(locale.name) == "Latin-1" && !HaveLuit()) continue;
+    Scratch scratch;
+    fs::copy(kSource / "battery", scratch.dir, fs::copy_options::recursive);
+    fs::copy(kSource / "tests" / "review" / "fixtures" / "three_tasks.DAT", scratch.dir / "DATA");
+    Pane pane(160, 50,
+              "cd " + Quote(scratch.dir.string()) + " && " + locale.prefix +
+                  "env VELKOR_DISPLAY=terminal VELKOR_EXEC=none windir= " + Quote(kBin + "/review") +
+                  " 'DATA\\three_tasks.DAT'");
+    ASSERT_TRUE(pane.WaitFor("Press [Enter] for next page")) << pane.Screen();
+    const std::vector<std::string> rows = pane.Rows();
+    const size_t subject = RowWith(rows, "ID #00042");
+    ASSERT_NE(subject, std::string::npos) << pane.Screen();
+    // The 80x25 screen in the middle of the 160x50 terminal.
+    EXPECT_EQ(Plain(rows[subject]).find("ID #00042"), 40u + 3u) << rows[subject];
+    EXPECT_EQ(subject, 12u + 4u);
+    const std::string margin(40, ' ');
+    const std::string rule =
+        locale.line_set ? "\x0e" + std::string(79, 'q') + "\x0f" : [] {
+          std::string line;
+          for (int i = 0; i < 79; ++i) line += "\u2500";
+          return line;
+        }();
+    EXPECT_EQ(Plain(rows[subject - 1]), margin + rule);
+    EXPECT_EQ(Plain(rows[subject + 1]), margin + rule);
+    const std::string at_least = locale.line_set ? "\x0ez\x0f" : "\u2265";
+    EXPECT_NE(RowWith(rows, "* " + at_least + " 1.5 SDs below normal; ** " + at_least + " 2 SDs"),
+              std::string::npos)
+        << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("\u00e2"), std::string::npos) << "mojibake:\n" << pane.Screen();
+    // The margin above the screen and beside it in the screen's blue.
+    EXPECT_NE(rows[0].find("48;5;19m"), std::string::npos) << rows[0];
+    EXPECT_EQ(Plain(rows[0]), "");
+    EXPECT_EQ(rows[subject].rfind("48;5;19m", rows[subject].find("ID #")),
+              rows[subject].find("48;5;19m"))
+        << "the margin and the screen are one background: " << rows[subject];
+    EXPECT_FALSE(pane.CursorShown());
+
+    if (std::string(locale.name) == "UTF-8") {
+      // Made smaller, the screen is centred again.
+      pane.Resize(120, 40);
+      bool moved = false;
+      for (int i = 0; i < 100 && !moved; ++i) {
+        const std::vector<std::string> now = pane.Rows();
+        const size_t row = RowWith(now, "ID #00042");
+        moved = row == 7u + 4u && Plain(now[row]).find("ID #00042") == 20u + 3u;
+        if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      EXPECT_TRUE(moved) << pane.Screen();
+    }
+
+    pane.Send("Escape");
+    ASSERT_TRUE(pane.WaitFor("[exit 0]")) << pane.Screen();
+    // Nothing of the report or of its colours is left for the shell.
+    for (const std::string& row : pane.Rows()) EXPECT_EQ(row.find("48;5;"), std::string::npos) << row;
+    EXPECT_EQ(pane.Screen().rfind("[exit 0]", 0), 0u) << pane.Screen();
+  }
+}
+
+TEST_F(Terminal, TheExaminerSaysBeforeStartingThatTheCharacterSetHasNoBrailleDots) {
+  const std::string state = StateOfAnEarlierStartToday();
+  ASSERT_FALSE(state.empty());
+  struct Case {
+    const char* locale;
+    const char* codeset;
+    const char* key;
+  };
+  const Case cases[] = {{"C", "ANSI_X3.4-1968", "x"}, {"Latin-1", "ISO-8859-1", "c"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const LocaleCase& locale =
+        *std::find_if(std::begin(kLocales), std::end(kLocales),
+                      [&](const LocaleCase& l) { return std::string(l.name) == c.locale; });
+    if (std::string(c.locale) == "Latin-1" && !HaveLuit()) continue;
+    Scratch scratch;
+    fs::copy(kSource / "battery", scratch.dir, fs::copy_options::recursive);
+    std::ofstream(scratch.dir / "HANDOFF.RT", std::ios::binary) << state;
+    // The first task's instructions in French, in code page 437.
+    std::string mini = Slurp(scratch.dir / "mini.rt");
+    const std::string english = " A round light will appear in the box.";
+    ASSERT_NE(mini.find(english), std::string::npos);
+    mini.replace(mini.find(english), english.size(), " Une lumi\x8Are ronde va para\x8Ctre.");
+    std::ofstream(scratch.dir / "mini.rt", std::ios::binary) << mini;
+    Pane pane(160, 50,
+              "cd " + Quote(scratch.dir.string()) + " && " + locale.prefix +
+                  "env VELKOR_DISPLAY=terminal windir= " + Quote(kBin + "/examiner") + " /mini.rt");
+    ASSERT_TRUE(pane.WaitFor("NOTICE: this terminal's character set (" + std::string(c.codeset) +
+                             ") has no braille dots."))
+        << pane.Screen();
+    EXPECT_NE(pane.Screen().find("LANG=C.UTF-8"), std::string::npos) << pane.Screen();
+    pane.Send(c.key);
+    if (std::string(c.key) == "x") {
+      ASSERT_TRUE(pane.WaitFor("[exit 0]")) << pane.Screen();
+      EXPECT_NE(pane.Screen().find("examiner: stopped at the character-set notice; no examination was given"),
+                std::string::npos)
+          << pane.Screen();
+      for (const auto& entry : fs::directory_iterator(scratch.dir / "DATA"))
+        EXPECT_EQ(entry.path().filename(), ".keep") << "no results file may be made";
+      continue;
+    }
+    // Gone on: the form, then the first task's instructions with their
+    // accented letters as the terminal's own.
+    PastTheFormAndTheIntroduction(pane);
+    EXPECT_TRUE(pane.WaitFor("U n e   l u m i \u00e8 r e   r o n d e   v a   p a r a \u00ee t r e ."))
+        << pane.Screen();
+  }
+}
+
+TEST_F(Terminal, EveryProgramGivesTheTerminalBackInItsOwnColours) {
+  const std::string state = StateOfAnEarlierStartToday();
+  ASSERT_FALSE(state.empty());
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* shown;   // waited for before the way out
+    const char* way_out;  // a key, or "kill" for SIGTERM
+    const char* asked;    // then a key when this is shown
+    const char* stays;    // the last screen's line that stays as plain text, or ""
+    size_t stays_row;     // at this row of the pane
+  };
+  const Case cases[] = {
+      {"the launcher's list stays", "velkor", "To start the Velkor program", "", "",
+       "The following Velkor routines are available:", 4},
+      {"the examiner's Alt-X at the form", "examiner /mini.rt", "Press Alt-X to return to DOS", "M-x",
+       "Press any key to return to DOS", " Reaction Time Task Aborted by User", 1},
+      {"the examiner stopped during a picture", "examiner /mini.rt", "\u2847", "kill", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    fs::copy(kSource / "battery", scratch.dir, fs::copy_options::recursive);
+    std::ofstream(scratch.dir / "HANDOFF.RT", std::ios::binary) << state;
+    const fs::path pid = scratch.dir / "pid";
+    Pane pane(160, 50,
+              "cd " + Quote(scratch.dir.string()) +
+                  " && LANG=C.UTF-8 LC_ALL= VELKOR_DISPLAY=terminal VELKOR_EXEC=none windir= sh -c " +
+                  Quote("echo $$ > pid; exec " + kBin + "/" + c.command));
+    if (std::string(c.shown) == "\u2847") {
+      // On to the first task's box.
+      PastTheFormAndTheIntroduction(pane);
+      ASSERT_TRUE(pane.WaitFor("b e g i n")) << pane.Screen();
+      pane.Send("Space");
+      pane.Send("Space");
+    }
+    ASSERT_TRUE(pane.WaitFor(c.shown)) << pane.Screen();
+    if (std::string(c.way_out) == "kill") {
+      std::system(("kill -TERM $(cat " + Quote(pid.string()) + ")").c_str());
+    } else if (*c.way_out) {
+      pane.Send(c.way_out);
+    }
+    if (*c.asked) {
+      ASSERT_TRUE(pane.WaitFor(c.asked)) << pane.Screen();
+      pane.Send("Space");
+    }
+    ASSERT_TRUE(pane.WaitFor("[exit ")) << pane.Screen();
+    const std::string screen = pane.Screen();
+    for (const std::string& row : pane.Rows()) EXPECT_EQ(row.find("48;5;"), std::string::npos) << row;
+    EXPECT_EQ(screen.find("\u2847"), std::string::npos) << "a bit of the picture:\n" << screen;
+    if (*c.stays) {
+      // At the top, where the shell's own output would be.
+      EXPECT_EQ(RowWith(pane.Rows(), c.stays), c.stays_row) << screen;
+    } else {
+      // Only what the shell said of the signal.
+      EXPECT_EQ(screen.rfind("Terminated\n[exit 143]\n", 0), 0u) << screen;
     }
   }
 }

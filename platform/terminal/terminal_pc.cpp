@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "common/errors.hpp"
 #include "platform/cp437.hpp"
 #include "platform/critical_section.hpp"
 #include "platform/key_names.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 
 namespace velkor {
 namespace {
@@ -30,6 +32,8 @@ volatile sig_atomic_t g_raw = 0;
 // new size (not at every poll).
 volatile sig_atomic_t g_resized = 1;
 constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+// The screen wiped in the terminal's own colours, out of the line set.
+constexpr char kWipeSequence[] = "\x1b(B\x1b[0m\x1b[2J\x1b[H";
 
 void RestoreTerminalNow() {
   if (!g_raw) return;
@@ -39,12 +43,18 @@ void RestoreTerminalNow() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
 }
 
+// A way out that skips the orderly one (a signal, an exit from elsewhere):
+// nothing of the program's colours or pictures is left for the shell.
+void GiveBackTerminalNow() {
+  if (!g_raw) return;
+  ssize_t ignored = ::write(STDOUT_FILENO, kWipeSequence, sizeof kWipeSequence - 1);
+  (void)ignored;
+  RestoreTerminalNow();
+}
+
 void OnSignal(int sig) {
   ReleaseCriticalSectionNow();
-  RestoreTerminalNow();
-  const char newline[] = "\r\n";
-  ssize_t ignored = ::write(STDOUT_FILENO, newline, 2);
-  (void)ignored;
+  GiveBackTerminalNow();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -54,11 +64,40 @@ void OnSignal(int sig) {
 constexpr std::array<int, 16> kColour = {16, 19, 34, 37, 124, 127, 130, 145,
                                          59, 63, 83, 87, 203, 207, 227, 231};
 
-std::string Sgr(uint8_t attr) {
+// `filled`: a block character, drawn as a blank in reverse video where the
+// terminal's character set has no blocks.
+std::string Sgr(uint8_t attr, bool filled = false) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "\x1b[0;38;5;%d;48;5;%d%sm", kColour[attr & 15],
-                kColour[(attr >> 4) & 7], (attr & 0x80) ? ";5" : "");
+  std::snprintf(buf, sizeof buf, "\x1b[0;38;5;%d;48;5;%d%s%sm", kColour[attr & 15],
+                kColour[(attr >> 4) & 7], (attr & 0x80) ? ";5" : "", filled ? ";7" : "");
   return buf;
+}
+
+// Cells in the line-drawing set or out of it, switching only when needed.
+class LineSetState {
+ public:
+  void Emit(const TerminalGlyph& glyph, std::string& out) {
+    if (glyph.line_set != in_set_) out += glyph.line_set ? "\x1b(0" : kLeaveLineSet;
+    in_set_ = glyph.line_set;
+    out += glyph.bytes;
+  }
+  void Leave(std::string& out) {
+    if (in_set_) out += kLeaveLineSet;
+    in_set_ = false;
+  }
+
+ private:
+  bool in_set_ = false;
+};
+
+// The background the text screen's margin takes: the commonest one of its
+// cells, the colour the screen was cleared to.
+int CommonestBackground(const TextScreenMemory& cells) {
+  int count[8] = {};
+  for (int row = 1; row <= kRows; ++row)
+    for (int column = 1; column <= cells.Columns(); ++column)
+      ++count[(cells.GetCell(cells.VisiblePage(), row, column).attr >> 4) & 7];
+  return static_cast<int>(std::max_element(count, count + 8) - count);
 }
 
 // What fills the second terminal column of a doubled 40-column cell: the
@@ -80,7 +119,7 @@ uint8_t WideFill(uint8_t ch) {
 }
 
 std::string MoveTo(int row, int column) {
-  char buf[24];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
   return buf;
 }
@@ -183,7 +222,8 @@ TerminalPc::TerminalPc(PcSettings settings)
     : PcBase(std::move(settings)),
       keyboard_(*this),
       display_(Time(), [this] { Present(); }),
-      speaker_(Time(), Log(), [this] { Write("\a"); }) {
+      speaker_(Time(), Log(), [this] { Write("\a"); }),
+      locale_(TerminalLocaleFromEnvironment()) {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
       (size.ws_col < 80 || size.ws_row < 25)) {
@@ -207,7 +247,7 @@ TerminalPc::TerminalPc(PcSettings settings)
   sigaction(SIGWINCH, &resize, nullptr);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   g_raw = 1;
-  std::atexit(RestoreTerminalNow);
+  std::atexit(GiveBackTerminalNow);
   Write("\x1b[0m\x1b[2J\x1b[H");
   keyboard_.Start();
 }
@@ -226,24 +266,27 @@ void TerminalPc::Write(const std::string& bytes) {
   }
 }
 
+void TerminalPc::TakeTerminalSize() {
+  if (!g_resized) return;
+  g_resized = 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    terminal_columns_ = size.ws_col;
+    terminal_rows_ = size.ws_row;
+  }
+}
+
 void TerminalPc::Present() {
   if (restored_) return;
+  TakeTerminalSize();
   TextScreenMemory& cells = Cells();
   if (cells.Graphics()) {
-    if (g_resized) {
-      g_resized = 0;
-      winsize size{};
-      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        terminal_columns_ = size.ws_col;
-        terminal_rows_ = size.ws_row;
-      }
-    }
-    const int columns = terminal_columns_, rows = terminal_rows_;
     if (!showing_graphics_) {
       showing_graphics_ = true;
       graphics_view_.Forget();
     }
-    std::string out = graphics_view_.Update(Surface(), columns, rows, kColour);
+    std::string out =
+        graphics_view_.Update(Surface(), terminal_columns_, terminal_rows_, kColour, locale_.charset);
     if (!out.empty()) Write(out);
     return;
   }
@@ -251,43 +294,70 @@ void TerminalPc::Present() {
     // Back from graphics: the text cells are drawn afresh.
     showing_graphics_ = false;
     drawn_.clear();
-    drawn_generation_ = ~0ULL;
   }
-  if (cells.Generation() == drawn_generation_) return;
+  // The 80x25 screen sits in the middle of a larger terminal, as the
+  // pictures do, so the box stays in one place from screen to screen.
+  TextLayout layout;
+  layout.top = std::max(0, (terminal_rows_ - kRows) / 2);
+  layout.left = std::max(0, (terminal_columns_ - 80) / 2);
+  layout.columns = terminal_columns_;
+  layout.rows = terminal_rows_;
+  if (cells.Generation() == drawn_generation_ && layout == drawn_layout_ && !drawn_.empty()) return;
   drawn_generation_ = cells.Generation();
+  const int background = CommonestBackground(cells);
   int columns = cells.Columns();
   // A 40-column screen is drawn with every cell two columns wide, so it
   // fills the same width as the 80-column one.
   int scale = columns == 40 ? 2 : 1;
-  if (drawn_.size() != static_cast<size_t>(kRows * columns)) {
-    drawn_.assign(kRows * columns, Cell{0, 0xFF});
-    Write("\x1b[0m\x1b[2J");
-  }
   std::string out = "\x1b[?25l";
+  if (drawn_.size() != static_cast<size_t>(kRows * columns) || !(layout == drawn_layout_) ||
+      background != drawn_background_) {
+    drawn_.assign(kRows * columns, Cell{0, 0xFF});
+    drawn_layout_ = layout;
+    drawn_background_ = background;
+    out += "\x1b[0m\x1b[2J" + Sgr(static_cast<uint8_t>(background << 4));
+    const std::string blanks(static_cast<size_t>(layout.columns), ' ');
+    for (int row = 1; row <= layout.rows; ++row) {
+      if (row > layout.top && row <= layout.top + kRows) {
+        if (layout.left > 0) out += MoveTo(row, 1) + blanks.substr(0, layout.left);
+        const int right = layout.left + 80;
+        if (right < layout.columns) out += MoveTo(row, right + 1) + blanks.substr(0, layout.columns - right);
+      } else {
+        out += MoveTo(row, 1) + blanks;
+      }
+    }
+  }
+  LineSetState line_set;
   int last_attr = -1;
   int at_row = -1, at_column = -1;
+  auto emit = [&](uint8_t ch, uint8_t attr) {
+    const TerminalGlyph glyph = GlyphForTerminal(ch, locale_.charset);
+    const int key = attr | (glyph.filled ? 0x100 : 0);
+    if (key != last_attr) {
+      out += Sgr(attr, glyph.filled);
+      last_attr = key;
+    }
+    line_set.Emit(glyph, out);
+  };
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       Cell cell = cells.GetCell(cells.VisiblePage(), row, column);
       Cell& shown = drawn_[(row - 1) * columns + (column - 1)];
       if (cell == shown) continue;
       shown = cell;
-      int term_column = (column - 1) * scale + 1;
-      if (row != at_row || term_column != at_column) out += MoveTo(row, term_column);
-      if (cell.attr != last_attr) {
-        out += Sgr(cell.attr);
-        last_attr = cell.attr;
-      }
-      out += Cp437ToUtf8(cell.ch == 0 ? uint8_t{' '} : cell.ch);
-      if (scale == 2) out += Cp437ToUtf8(WideFill(cell.ch));
+      int term_column = layout.left + (column - 1) * scale + 1;
+      if (row != at_row || term_column != at_column) out += MoveTo(layout.top + row, term_column);
+      emit(cell.ch, cell.attr);
+      if (scale == 2) emit(WideFill(cell.ch), cell.attr);
       at_row = row;
       at_column = term_column + scale;
     }
   }
+  line_set.Leave(out);
   out += "\x1b[0m";
   bool hidden = !cells.CursorVisible() || cells.CursorStartLine() >= 32 ||
                 cells.CursorStartLine() > cells.CursorEndLine();
-  out += MoveTo(cells.CursorRow(), (cells.CursorColumn() - 1) * scale + 1);
+  out += MoveTo(layout.top + cells.CursorRow(), layout.left + (cells.CursorColumn() - 1) * scale + 1);
   if (!hidden) {
     // A tall cursor (the insert shape) as a block, the usual one as a line.
     out += cells.CursorStartLine() <= 4 ? "\x1b[2 q" : "\x1b[4 q";
@@ -315,9 +385,8 @@ bool ShowsEveryDot(const winsize& size) {
 
 }  // namespace
 
-bool TerminalPc::NoticeSmallStimuli() {
-  winsize size = TerminalSize();
-  if (ShowsEveryDot(size)) return true;
+bool TerminalPc::Notice(const std::string& headline, const std::function<std::vector<std::string>()>& body,
+                        const std::string& go_on_with, const std::function<bool()>& gone) {
   TextScreen& text = Text();
   auto draw = [&] {
     text.SetMode(80, false);
@@ -327,33 +396,24 @@ bool TerminalPc::NoticeSmallStimuli() {
     text.Color(15, 1);
     text.Print("NOTICE:");
     text.Color(7, 1);
-    text.PrintLine(" this terminal is too small to show every dot of the pictures.");
+    text.PrintLine(" " + headline);
+    for (const std::string& line : body()) text.PrintLine(line.empty() ? line : "   " + line);
     text.NewLine();
-    text.PrintLine("   It has " + std::to_string(size.ws_col) + " columns and " +
-                   std::to_string(size.ws_row) + " rows. The tasks' pictures are drawn in");
-    text.PrintLine("   braille dots; at this size several of their dots share one, and forms that");
-    text.PrintLine("   differ in detail may look alike to the subject.");
-    text.NewLine();
-    text.PrintLine("   Make the terminal at least " + std::to_string(kEveryDotColumns) +
-                   " columns by " + std::to_string(kEveryDotRows) +
-                   " rows (a smaller font or a larger");
-    text.PrintLine("   window; this notice then goes on by itself), or give the examination in a");
-    text.PrintLine("   window (VELKOR_DISPLAY=window).");
-    text.NewLine();
-    text.Print("   Press 'C' to continue at this size, any other key to stop: ");
+    text.Print("   Press 'C' to continue " + go_on_with + ", any other key to stop: ");
     Present();
   };
   draw();
   keyboard_.Flush();
   bool go_on = true;
+  winsize size = TerminalSize();
   for (;;) {
     std::string key = keyboard_.Poll();
     if (!key.empty()) {
       go_on = key == "c" || key == "C";
       break;
     }
+    if (gone()) break;
     winsize now = TerminalSize();
-    if (ShowsEveryDot(now)) break;
     if (now.ws_col != size.ws_col || now.ws_row != size.ws_row) {
       size = now;
       drawn_.clear();  // the terminal may have lost what it showed
@@ -368,16 +428,74 @@ bool TerminalPc::NoticeSmallStimuli() {
   return go_on;
 }
 
+std::string TerminalPc::NoticeWhatTheTerminalCannotShow() {
+  if (locale_.charset != TerminalCharset::kUtf8 &&
+      !Notice("this terminal's character set (" + locale_.codeset + ") has no braille dots.",
+              [] {
+                return std::vector<std::string>{
+                    "",
+                    "The tasks' pictures are drawn in braille dots; in this character set they",
+                    "can only be drawn coarsely in letters, and forms that differ in detail will",
+                    "look alike to the subject.",
+                    "",
+                    "Give the examination in a terminal set to UTF-8 with a UTF-8 locale (e.g.",
+                    "LANG=C.UTF-8), or in a window (VELKOR_DISPLAY=window)."};
+              },
+              "with letters", [] { return false; }))
+    return "character-set notice";
+  if (!ShowsEveryDot(TerminalSize()) &&
+      !Notice("this terminal is too small to show every dot of the pictures.",
+              [] {
+                const winsize size = TerminalSize();
+                return std::vector<std::string>{
+                    "",
+                    "It has " + std::to_string(size.ws_col) + " columns and " +
+                        std::to_string(size.ws_row) + " rows. The tasks' pictures are drawn in",
+                    "braille dots; at this size several of their dots share one, and forms that",
+                    "differ in detail may look alike to the subject.",
+                    "",
+                    "Make the terminal at least " + std::to_string(kEveryDotColumns) + " columns by " +
+                        std::to_string(kEveryDotRows) + " rows (a smaller font or a larger",
+                    "window; this notice then goes on by itself), or give the examination in a",
+                    "window (VELKOR_DISPLAY=window)."};
+              },
+              "at this size", [] { return ShowsEveryDot(TerminalSize()); }))
+    return "terminal-size notice";
+  return {};
+}
+
 void TerminalPc::RestoreHost() {
   if (restored_) return;
   keyboard_.Stop();
-  Present();
   restored_ = true;
-  // The last screen stays; the shell's prompt comes below what was printed.
-  TextScreenMemory& cells = Cells();
-  int scale = cells.Columns() == 40 ? 2 : 1;
-  std::string out = "\x1b[0m" + MoveTo(cells.CursorRow(), (cells.CursorColumn() - 1) * scale + 1);
-  if (cells.CursorColumn() > 1) out += "\r\n";
+  // The shell gets the terminal in its own colours. What the last text
+  // screen says stays (the launcher's list of commands), as plain text at
+  // the top; the shell's prompt comes below it. A picture does not stay.
+  std::string out = kWipeSequence;
+  const TextScreenMemory& cells = Cells();
+  if (!cells.Graphics()) {
+    auto at = [&](int row, int column) {
+      const uint8_t ch = cells.GetCell(cells.VisiblePage(), row, column).ch;
+      return ch == 0 ? uint8_t{' '} : ch;
+    };
+    auto length = [&](int row) {
+      int end = cells.Columns();
+      while (end > 0 && at(row, end) == ' ') --end;
+      return end;
+    };
+    int last = kRows;
+    while (last > 0 && length(last) == 0) --last;
+    LineSetState line_set;
+    for (int row = 1; row <= last; ++row) {
+      for (int column = 1, end = length(row); column <= end; ++column) {
+        TerminalGlyph glyph = GlyphForTerminal(at(row, column), locale_.charset);
+        if (glyph.filled) glyph.bytes = "\x1b[7m \x1b[27m";
+        line_set.Emit(glyph, out);
+      }
+      line_set.Leave(out);
+      out += "\r\n";
+    }
+  }
   Write(out);
   RestoreTerminalNow();
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "platform/basic_devices.hpp"
 #include "platform/graphics_terminal.hpp"
 #include "platform/pc_base.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 
 namespace velkor {
 
@@ -63,10 +65,11 @@ class TerminalPc final : public PcBase {
   std::string BackendName() const override { return "terminal"; }
 
   void Present();
-  // Before an examination: when the terminal is too small for the graphics
-  // screen to show every pixel, says so with the size to use and asks
-  // whether to go on. False when the examiner chose to stop.
-  bool NoticeSmallStimuli();
+  // Before an examination: when the terminal cannot show every dot of the
+  // pictures (a character set without braille dots, a size too small),
+  // says so with what to do and asks whether to go on. The notice at which
+  // the examiner chose to stop, or "" to go on.
+  std::string NoticeWhatTheTerminalCannotShow();
 
  protected:
   void RestoreHost() override;
@@ -107,12 +110,29 @@ class TerminalPc final : public PcBase {
   };
 
   void Write(const std::string& bytes);
+  // A notice on the text screen: C goes on (true), any other key stops;
+  // it goes on by itself once `gone` says its cause has gone. Drawn again
+  // when the terminal is resized.
+  bool Notice(const std::string& headline, const std::function<std::vector<std::string>()>& body,
+              const std::string& go_on_with, const std::function<bool()>& gone);
+  // Asks the terminal its size again after it was resized.
+  void TakeTerminalSize();
+
+  // Where the text screen is drawn on the terminal: the offsets of its
+  // first row and column, and the terminal's size.
+  struct TextLayout {
+    int top = 0, left = 0, columns = 0, rows = 0;
+    bool operator==(const TextLayout&) const = default;
+  };
 
   TerminalKeyboard keyboard_;
   FrameDisplay display_;
   LoggedSpeaker speaker_;
   std::vector<Cell> drawn_;  // what the terminal shows now
   uint64_t drawn_generation_ = ~0ULL;
+  TextLayout drawn_layout_;
+  int drawn_background_ = -1;  // the margin's colour
+  TerminalLocale locale_;
   TerminalGraphicsView graphics_view_;  // what it shows in graphics mode
   int terminal_columns_ = 80, terminal_rows_ = kRows;  // asked again on a resize
   bool showing_graphics_ = false;
