@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <tuple>
 #include <set>
 
 #include "common/errors.hpp"
@@ -16,6 +18,8 @@
 
 namespace velkor::study {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr ColumnType kText = ColumnType::kText, kInteger = ColumnType::kInteger, kReal = ColumnType::kReal;
 
@@ -55,28 +59,65 @@ bool ParseNumber(const std::string& text, double& value) {
   return end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-// A block a visit gave for each task: the last one, as the screening
-// scores take it. Custom tasks have no norms by design and are left out.
-struct TaskScores {
-  std::string status;
-  std::map<int, const MeasureScore*> measures;
+// A row's cell by column name.
+struct Cells {
+  const TableSchema& table;
+  const Row& row;
+  const std::string& operator[](const char* name) const { return row[ColumnAt(table, name)]; }
 };
-std::map<int, TaskScores> TasksOf(const ScoredExam& exam) {
-  std::map<int, TaskScores> tasks;
-  std::map<int, int> last_block;
-  for (const MeasureScore& s : exam.scores) {
-    if (s.custom_task != 0) continue;
-    if (last_block[s.task] != s.block) {
-      tasks[s.task] = TaskScores{s.status, {}};
-      last_block[s.task] = s.block;
+Cells ExamCells(const VisitRows& visit) { return {ExaminationsTable(), visit.examination}; }
+
+double Value(const std::string& text) { return NumberFromText(text); }
+
+// Up to four decimals without trailing zeros, as the scores table writes a
+// raw value (a database may give 300 back as 300.0).
+std::string RawText(const std::string& stored) {
+  if (stored.empty()) return {};
+  std::string text = Format("%.4f", Value(stored));
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+// What a visit gave of one task and measure.
+struct MeasureRow {
+  std::string status;
+  std::string raw;      // as RawText gives it; "" when not measured
+  std::string t_score;  // "" when not scored
+};
+// The block a visit gave of each task: the last one that was not skipped,
+// as the screening scores take it (a task only skipped is not given).
+// Custom tasks have no norms by design and are left out.
+std::map<int, std::map<int, MeasureRow>> TasksOf(const VisitRows& visit) {
+  const TableSchema& table = ScoresTable();
+  std::map<int, int> chosen_block;
+  for (const Row& row : visit.scores) {
+    const Cells cell{table, row};
+    if (!cell["custom_task"].empty() || cell["status"] == "skipped") continue;
+    const int task = static_cast<int>(Value(cell["task"]));
+    chosen_block[task] = std::max(chosen_block[task], static_cast<int>(Value(cell["block"])));
+  }
+  std::map<int, std::map<int, MeasureRow>> tasks;
+  for (const Row& row : visit.scores) {
+    const Cells cell{table, row};
+    if (!cell["custom_task"].empty()) continue;
+    const int task = static_cast<int>(Value(cell["task"]));
+    const int measure = static_cast<int>(Value(cell["measure"]));
+    const auto chosen = chosen_block.find(task);
+    if (chosen == chosen_block.end()) {
+      tasks[task];  // skipped only: the task's measures still get their rows
+      continue;
     }
-    tasks[s.task].measures[s.measure] = &s;
+    if (static_cast<int>(Value(cell["block"])) == chosen->second)
+      tasks[task][measure] = MeasureRow{cell["status"], RawText(cell["raw"]), cell["t_score"]};
   }
   return tasks;
 }
 
-// A raw value means something when the task was run and not refused.
-bool RawUsable(const MeasureScore& s) { return s.status == "scored" || s.status == "no norms"; }
+// A raw value means something when the task was run, not refused, and the
+// figure is there.
+bool RawUsable(const MeasureRow& s) { return (s.status == "scored" || s.status == "no norms") && !s.raw.empty(); }
 
 std::string IsoToShown(const std::string& iso) {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -157,61 +198,71 @@ std::optional<double> ReliableChangeIndex(double x1, double x2, const RetestFigu
   return (x2 - x1 - figure.practice_effect) / se_diff;
 }
 
-std::vector<ChangeRow> ComputeChanges(std::vector<ScoredExam> visits, const RetestTable* retest) {
-  std::stable_sort(visits.begin(), visits.end(), [](const ScoredExam& a, const ScoredExam& b) {
-    const double va = NumberFromText(a.visit), vb = NumberFromText(b.visit);
-    return va != vb ? va < vb : a.date < b.date;
-  });
-  std::vector<std::map<int, TaskScores>> tasks;
+std::vector<VisitRows> OrderedVisits(std::vector<VisitRows> visits) {
+  auto order = [](const VisitRows& v) {
+    const Cells cell = ExamCells(v);
+    return std::make_tuple(Value(cell["visit"]), cell["date"], cell["time"], cell["visit"], cell["station"]);
+  };
+  std::stable_sort(visits.begin(), visits.end(),
+                   [&](const VisitRows& a, const VisitRows& b) { return order(a) < order(b); });
+  return visits;
+}
+
+std::vector<ChangeRow> ComputeChanges(std::vector<VisitRows> unordered, const RetestTable* retest) {
+  const std::vector<VisitRows> visits = OrderedVisits(std::move(unordered));
+  std::vector<std::map<int, std::map<int, MeasureRow>>> tasks;
   std::set<std::pair<int, int>> measures;
-  for (const ScoredExam& visit : visits) {
-    tasks.push_back(TasksOf(visit));
-    for (const auto& [task, scores] : tasks.back())
-      for (const auto& [measure, score] : scores.measures) measures.insert({task, measure});
+  for (const VisitRows& visit : visits) tasks.push_back(TasksOf(visit));
+  // Every measure any visit has of a task, skipped or not.
+  for (const VisitRows& visit : visits) {
+    for (const Row& row : visit.scores) {
+      const Cells cell{ScoresTable(), row};
+      if (cell["custom_task"].empty())
+        measures.insert({static_cast<int>(Value(cell["task"])), static_cast<int>(Value(cell["measure"]))});
+    }
   }
 
   std::vector<ChangeRow> rows;
   for (const auto& [task, measure] : measures) {
-    std::optional<float> first_t, previous_t;
-    std::optional<float> previous_raw;
+    std::optional<int> first_t, previous_t;
+    std::optional<double> previous_raw;
     for (size_t v = 0; v < visits.size(); ++v) {
+      const Cells exam = ExamCells(visits[v]);
       ChangeRow row;
-      row.site = visits[v].site;
-      row.station = visits[v].station;
-      row.id = visits[v].id;
-      row.visit = visits[v].visit;
+      row.site = exam["site"];
+      row.station = exam["station"];
+      row.id = exam["id"];
+      row.visit = exam["visit"];
       row.visit_order = static_cast<int>(v) + 1;
-      row.date = visits[v].date;
+      row.date = exam["date"];
       row.task = task;
       row.measure = measure;
-      const auto found = tasks[v].find(task);
-      const MeasureScore* s = nullptr;
-      if (found != tasks[v].end()) {
-        const auto m = found->second.measures.find(measure);
-        if (m != found->second.measures.end()) s = m->second;
+      const MeasureRow* s = nullptr;
+      if (const auto found = tasks[v].find(task); found != tasks[v].end()) {
+        if (const auto m = found->second.find(measure); m != found->second.end()) s = &m->second;
       }
       row.given = s != nullptr;
       if (s) {
-        row.scored = s->scored;
-        row.raw = s->raw;
-        row.raw_text = s->raw_text;
-        row.t_score = s->t_score;
-        if (s->scored) {
-          if (first_t) row.from_first = s->t_score - *first_t;
-          if (previous_t) row.from_previous = s->t_score - *previous_t;
-          if (!first_t) first_t = s->t_score;
-          previous_t = s->t_score;
+        row.raw_text = s->raw;
+        row.scored = !s->t_score.empty();
+        if (row.scored) {
+          row.t_score = static_cast<int>(Value(s->t_score));
+          if (first_t) row.from_first = row.t_score - *first_t;
+          if (previous_t) row.from_previous = row.t_score - *previous_t;
+          if (!first_t) first_t = row.t_score;
+          previous_t = row.t_score;
         }
         if (RawUsable(*s)) {
+          const double raw = Value(s->raw);
           const RetestFigure* figure = retest ? retest->Find(task, measure) : nullptr;
           if (previous_raw && figure) {
-            row.rci = ReliableChangeIndex(*previous_raw, s->raw, *figure);
+            row.rci = ReliableChangeIndex(*previous_raw, raw, *figure);
             if (row.rci && std::fabs(*row.rci) > kReliableChange) {
               const bool worse = LargerIsWorse(measure) ? *row.rci > 0 : *row.rci < 0;
               row.judgement = worse ? "reliably worse" : "reliably better";
             }
           }
-          previous_raw = s->raw;
+          previous_raw = raw;
         }
       }
       rows.push_back(std::move(row));
@@ -232,7 +283,7 @@ const TableSchema& ChangesTable() {
 }
 
 Row ChangeTableRow(const ChangeRow& c) {
-  auto optional_t = [](const std::optional<float>& value) { return value ? Signed(*value) : std::string(); };
+  auto optional_t = [](const std::optional<int>& value) { return value ? Signed(*value) : std::string(); };
   return {c.site,
           c.station,
           c.id,
@@ -245,24 +296,21 @@ Row ChangeTableRow(const ChangeRow& c) {
           MeasureName(c.measure),
           c.given ? "1" : "0",
           c.given ? c.raw_text : std::string(),
-          c.scored ? Format("%.0f", c.t_score) : std::string(),
+          c.scored ? std::to_string(c.t_score) : std::string(),
           optional_t(c.from_first),
           optional_t(c.from_previous),
           c.rci ? Rci(*c.rci) : std::string(),
           c.judgement};
 }
 
-std::string ChangeText(const std::string& id, const std::vector<ScoredExam>& visits,
+std::string ChangeText(const std::string& id, const std::vector<VisitRows>& visits,
                        const std::vector<ChangeRow>& changes, const RetestTable* retest) {
   std::string text = "Change between visits of ID " + id + "\n\n";
-  std::vector<const ScoredExam*> ordered;
-  for (const ScoredExam& visit : visits) ordered.push_back(&visit);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const ScoredExam* a, const ScoredExam* b) {
-    const double va = NumberFromText(a->visit), vb = NumberFromText(b->visit);
-    return va != vb ? va < vb : a->date < b->date;
-  });
-  for (const ScoredExam* visit : ordered)
-    text += "  Visit " + visit->visit + ": " + IsoToShown(visit->date) + "  (" + visit->results_file + ")\n";
+  const std::vector<VisitRows> ordered = OrderedVisits(visits);
+  for (const VisitRows& visit : ordered) {
+    const Cells cell = ExamCells(visit);
+    text += "  Visit " + cell["visit"] + ": " + IsoToShown(cell["date"]) + "  (" + cell["results_file"] + ")\n";
+  }
   text += "\n";
   if (ordered.size() == 1) text += "Only one visit: there is no change to show yet.\n";
   if (retest) {
@@ -293,9 +341,14 @@ std::string ChangeText(const std::string& id, const std::vector<ScoredExam>& vis
       text += line + "  (task not given)\n";
       continue;
     }
+    // A' with the four decimals of the results file; "-" for a figure that
+    // was not measured.
+    const std::string raw = c.raw_text.empty()              ? "-"
+                            : c.measure == review::kAPrime ? Format("%.4f", NumberFromText(c.raw_text))
+                                                           : c.raw_text;
     char rest[128];
-    std::snprintf(rest, sizeof rest, "  %7s  %3s  %10s  %9s  %6s", c.raw_text.c_str(),
-                  c.scored ? Format("%.0f", c.t_score).c_str() : "-",
+    std::snprintf(rest, sizeof rest, "  %7s  %3s  %10s  %9s  %6s", raw.c_str(),
+                  c.scored ? std::to_string(c.t_score).c_str() : "-",
                   c.from_first ? Signed(*c.from_first).c_str() : "",
                   c.from_previous ? Signed(*c.from_previous).c_str() : "", c.rci ? Rci(*c.rci).c_str() : "");
     line += rest;
@@ -364,7 +417,7 @@ class Canvas {
 
 }  // namespace
 
-std::string ChangePng(const std::vector<ScoredExam>& visits, const std::vector<ChangeRow>& changes) {
+std::string ChangePng(const std::vector<VisitRows>& visits, const std::vector<ChangeRow>& changes) {
   // Mean RT per task; recognition memory has none, its true positives stand in.
   std::vector<int> tasks;
   for (const ChangeRow& c : changes) {
@@ -389,7 +442,7 @@ std::string ChangePng(const std::vector<ScoredExam>& visits, const std::vector<C
     for (const ChangeRow& c : changes) {
       if (c.task != tasks[i] || c.measure != (c.task == 11 ? 3 : 2) || !c.scored) continue;
       const int x = x0 + (c.visit_order - 1) * kBar;
-      canvas.Fill(x, y_of(std::min(100.0f, c.t_score)), x + kBar - 1, y_of(0),
+      canvas.Fill(x, y_of(std::min(100, c.t_score)), x + kBar - 1, y_of(0),
                   kVisitColours[(c.visit_order - 1) % kVisitColours.size()]);
     }
     canvas.Number(x0, y_of(0) + 8, tasks[i], kBlack);
@@ -402,7 +455,7 @@ std::string ChangePng(const std::vector<ScoredExam>& visits, const std::vector<C
 int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
   const review::RtConfigLines config = review::ReadRtConfig();
   NormsCache norms(config.norms_file_name);
-  const std::string folder = FindDataFolder(options.data);
+  const std::vector<std::string> folders = DataFolders(options.data);
   const std::optional<RetestTable> retest = LoadRetestTable(options.retest_file);
   auto upper = [](std::string text) {
     for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -410,22 +463,24 @@ int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
   };
   const std::string id = upper(options.id);
   bool skipped = false;
-  std::vector<ScoredExam> visits;
-  for (const ExamFiles& files : ListExaminations(folder)) {
-    const std::string name = upper(files.results.substr(folder.size()));
-    if (name.rfind(id + "-", 0) != 0) continue;
+  std::vector<VisitRows> visits;
+  for (const ExamFiles& files : ListStudy(folders)) {
+    if (upper(files.id) != id && !(files.id.empty() && !files.refusal.empty() &&
+                                  upper(fs::path(files.results).filename().string()).rfind(id + "-", 0) == 0))
+      continue;
     try {
+      if (!files.refusal.empty()) throw FatalError(files.refusal);
       ScoredExam exam = ScoreExamination(files.results, norms);
       exam.station = files.station;
-      if (upper(exam.id) == id) visits.push_back(std::move(exam));
+      ExamTables tables = MakeExamTables(exam, {}, false);
+      visits.push_back({std::move(tables.examination), std::move(tables.scores)});
     } catch (const FatalError& error) {
       skipped = true;
-      const std::string& subject = error.Subject();
-      std::fprintf(errors, "velkor-data: skipped %s: %s\n",
-                   (subject.rfind(files.results, 0) == 0 ? subject : files.results).c_str(), error.Error().c_str());
+      std::fprintf(errors, "velkor-data: skipped %s\n",
+                   files.refusal.empty() ? FileProblem(error, files.results).c_str() : files.refusal.c_str());
     }
   }
-  if (visits.empty()) throw FatalError("No examination of ID " + options.id, folder);
+  if (visits.empty()) throw FatalError("No examination of ID " + options.id, Joined(folders));
 
   const std::vector<ChangeRow> changes = ComputeChanges(visits, retest ? &*retest : nullptr);
   const std::string text = ChangeText(options.id, visits, changes, retest ? &*retest : nullptr);

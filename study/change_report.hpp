@@ -39,36 +39,50 @@ std::optional<double> ReliableChangeIndex(double x1, double x2, const RetestFigu
 // Beyond this either way a change is reliable (90 %, two-sided).
 inline constexpr double kReliableChange = 1.645;
 
+// One examination as the changes see it: its rows of the examinations and
+// scores tables, as the export writes them or a database gives them back,
+// so that the changes of a pooled database are worked out from what it
+// holds.
+struct VisitRows {
+  Row examination;
+  std::vector<Row> scores;
+};
+
 struct ChangeRow {
   std::string site, station, id, visit;
   int visit_order = 0;  // 1 for the first visit
   std::string date;
   int task = 0, measure = 0;
-  bool given = false;   // the visit has a block of the task
+  bool given = false;   // the visit has a block of the task that was not skipped
   bool scored = false;  // and it was scored against the norms
-  float raw = 0, t_score = 0;
-  std::string raw_text;
-  std::optional<float> from_first, from_previous;  // in T-score points
-  std::optional<double> rci;                       // against the previous visit
+  int t_score = 0;
+  std::string raw_text;  // "" when not measured
+  std::optional<int> from_first, from_previous;  // in T-score points
+  std::optional<double> rci;                     // against the previous visit
   std::string judgement;  // "reliably better", "reliably worse" or ""
 };
-// Every task and measure of every visit (ordered by visit number, then
-// date); a task missing from a visit gets a row with `given` false.
-std::vector<ChangeRow> ComputeChanges(std::vector<ScoredExam> visits, const RetestTable* retest);
+// The visits in the order the changes take them: by visit number, then
+// date and time (then visit text and station, so that every reader of the
+// same rows gets one order).
+std::vector<VisitRows> OrderedVisits(std::vector<VisitRows> visits);
+// Every task and measure of every visit of one subject; a task missing from
+// a visit, or skipped there, gets a row with `given` false.
+std::vector<ChangeRow> ComputeChanges(std::vector<VisitRows> visits, const RetestTable* retest);
 
 const TableSchema& ChangesTable();
 Row ChangeTableRow(const ChangeRow& change);
 
 // The table as shown on the screen and written to change.txt.
-std::string ChangeText(const std::string& id, const std::vector<ScoredExam>& visits,
+std::string ChangeText(const std::string& id, const std::vector<VisitRows>& visits,
                        const std::vector<ChangeRow>& changes, const RetestTable* retest);
 // T-score per visit and task (mean RT; true positives for recognition
 // memory), the normal band shaded, as PNG bytes.
-std::string ChangePng(const std::vector<ScoredExam>& visits, const std::vector<ChangeRow>& changes);
+std::string ChangePng(const std::vector<VisitRows>& visits, const std::vector<ChangeRow>& changes);
 
 struct ChangeOptions {
   std::string id;
-  std::optional<std::string> data, out;
+  std::vector<std::string> data;  // the data folders; none: as FindDataFolder finds one
+  std::optional<std::string> out;
   std::string retest_file = "retest.csv";
 };
 // The change command; returns the exit status.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include "common/errors.hpp"
@@ -115,7 +116,7 @@ class CsvSink : public TableSink {
       trials_->WriteLine(line);
     }
   }
-  void WriteChanges(const std::vector<Row>& rows) override {
+  void WriteChanges(const Row&, const std::vector<Row>& rows) override {
     for (const Row& row : rows) changes_->WriteLine(CsvLine(row));
   }
   // Every file whole on disk before the first takes its name: a failure
@@ -132,14 +133,6 @@ class CsvSink : public TableSink {
   std::optional<FolderLock> lock_;
   std::optional<CsvFile> examinations_, scores_, trials_, changes_;
 };
-
-// The ID part of a results file's name ("00123" of "00123-2.DAT"): the
-// files of one subject sort next to each other.
-std::string SubjectOfName(const std::string& path) {
-  const std::string name = fs::path(path).filename().string();
-  const size_t dash = name.rfind('-');
-  return dash == std::string::npos ? name : name.substr(0, dash);
-}
 
 void ShowProgress(std::FILE* errors, size_t done, size_t total) {
   // About 200 updates however long the export, so the terminal keeps up.
@@ -172,6 +165,12 @@ std::vector<std::string> ColumnNames(const TableSchema& table) {
   std::vector<std::string> names;
   for (const Column& column : table.columns) names.push_back(column.name);
   return names;
+}
+
+size_t ColumnAt(const TableSchema& table, const std::string& name) {
+  for (size_t i = 0; i < table.columns.size(); ++i)
+    if (table.columns[i].name == name) return i;
+  throw std::logic_error("no column " + name + " in " + table.name);
 }
 
 const TableSchema& ScoresTable() {
@@ -324,6 +323,23 @@ std::string DeleteExamSql(const std::string& table, SqlDialect dialect) {
          mark + "3 AND visit = " + mark + "4";
 }
 
+std::vector<Row> TableSink::Select(const TableSchema&, const std::vector<std::string>&, const Row&) { return {}; }
+
+std::string SelectSql(const TableSchema& table, const std::vector<std::string>& where, SqlDialect dialect) {
+  const char* mark = dialect == SqlDialect::kPostgres ? "$" : "?";
+  std::string names;
+  for (const Column& column : table.columns) names += (names.empty() ? "" : ", ") + SqlName(column.name);
+  std::string sql = "SELECT " + names + " FROM " + SqlName(table.name);
+  for (size_t i = 0; i < where.size(); ++i)
+    sql += (i ? " AND " : " WHERE ") + SqlName(where[i]) + " = " + mark + std::to_string(i + 1);
+  return sql;
+}
+
+std::string DeleteSubjectChangesSql(SqlDialect dialect) {
+  const char* mark = dialect == SqlDialect::kPostgres ? "$" : "?";
+  return std::string("DELETE FROM \"changes\" WHERE site = ") + mark + "1 AND id = " + mark + "2";
+}
+
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
                       int rows) {
   std::string names, values;
@@ -403,18 +419,38 @@ void CsvFile::Commit() {
   Rename();
 }
 
+namespace {
+
+// The visits a target holds of one subject, for its changes.
+std::vector<VisitRows> PooledVisits(TableSink& sink, const Row& subject) {
+  std::map<Row, VisitRows> visits;
+  for (Row& row : sink.Select(ExaminationsTable(), {"site", "id"}, subject)) {
+    Row key(row.begin(), row.begin() + kExamKeyColumns);
+    visits[key].examination = std::move(row);
+  }
+  for (Row& row : sink.Select(ScoresTable(), {"site", "id"}, subject)) {
+    const auto found = visits.find(Row(row.begin(), row.begin() + kExamKeyColumns));
+    if (found != visits.end()) found->second.scores.push_back(std::move(row));
+  }
+  std::vector<VisitRows> out;
+  for (auto& [key, visit] : visits) out.push_back(std::move(visit));
+  return out;
+}
+
+}  // namespace
+
 int RunExport(const ExportOptions& options, std::FILE* errors) {
   const review::RtConfigLines config = review::ReadRtConfig();
   NormsCache norms(config.norms_file_name);
-  const std::string folder = FindDataFolder(options.data);
-  const std::vector<ExamFiles> exams = ListExaminations(folder);
+  const std::vector<std::string> folders = DataFolders(options.data);
+  const std::vector<ExamFiles> exams = ListStudy(folders);
   const std::optional<RetestTable> retest = LoadRetestTable(options.retest_file);
 
   // The trials table holds every column any journal has, in the order
   // they first appear.
   std::vector<std::string> journal_columns;
   for (const ExamFiles& exam : exams) {
-    if (exam.journal.empty()) continue;
+    if (exam.journal.empty() || !exam.refusal.empty()) continue;
     for (const std::string& column : JournalHeader(exam.journal))
       if (std::find(journal_columns.begin(), journal_columns.end(), column) == journal_columns.end())
         journal_columns.push_back(column);
@@ -432,11 +468,6 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   for (auto& sink : sinks) sink->Begin(journal_columns);
 
   bool skipped_any = false;
-  // "FILE: reason", or "FILE, line N: reason" where the error names a line.
-  auto skip_error = [&](const FatalError& error, const std::string& path) {
-    const std::string& subject = error.Subject();
-    return (subject.rfind(path, 0) == 0 ? subject : path) + ": " + error.Error();
-  };
   auto skip = [&](const std::string& what) {
     skipped_any = true;
     if (options.progress) std::fputc('\n', errors);
@@ -444,23 +475,16 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   };
   const bool progress = options.progress && exams.size() > 5;
 
-  // One subject's visits are kept until the next subject's first file, for
-  // the changes table; the rest of the study is never held in memory.
-  std::vector<ScoredExam> subject_visits;
-  std::string subject;
   // A CSV file that cannot be written ends the export (the old files stay);
   // a database refuses one examination or subject and keeps the rest.
-  // `refused` is, for each sink, the examinations of this subject it refused:
-  // their old rows stay, so their change rows must not replace the old ones.
-  std::vector<std::set<Row>> refused(sinks.size());
   auto to_sinks = [&](const std::string& what, const auto& write) {
-    for (size_t s = 0; s < sinks.size(); ++s) {
-      if (sinks[s].get() == csv) {
-        write(*sinks[s], s);
+    for (auto& sink : sinks) {
+      if (sink.get() == csv) {
+        write(*sink);
         continue;
       }
       try {
-        write(*sinks[s], s);
+        write(*sink);
       } catch (const TargetLost&) {
         if (options.progress) std::fputc('\n', errors);
         throw;
@@ -469,36 +493,43 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
       }
     }
   };
+
+  // One subject's visits are kept until the next subject's first file, for
+  // the changes of the CSV files; the rest of the study is never held in
+  // memory.
+  std::vector<VisitRows> subject_visits;
+  Row subject;
   auto flush_subject = [&] {
-    if (subject_visits.size() > 1) {
-      const std::string id = subject_visits.front().id;
+    if (subject.empty()) return;
+    to_sinks("the changes of ID " + subject[1], [&](TableSink& sink) {
+      const std::vector<VisitRows> visits = sink.Pooled() ? PooledVisits(sink, subject) : subject_visits;
       std::vector<Row> rows;
-      for (const ChangeRow& change : ComputeChanges(std::move(subject_visits), retest ? &*retest : nullptr))
-        rows.push_back(ChangeTableRow(change));
-      to_sinks("the changes of ID " + id, [&](TableSink& sink, size_t s) {
-        if (refused[s].empty()) return sink.WriteChanges(rows);
-        std::vector<Row> kept;
-        for (const Row& row : rows)
-          if (!refused[s].count(Row(row.begin(), row.begin() + kExamKeyColumns))) kept.push_back(row);
-        sink.WriteChanges(kept);
-      });
-    }
+      if (visits.size() > 1) {
+        for (const ChangeRow& change : ComputeChanges(visits, retest ? &*retest : nullptr))
+          rows.push_back(ChangeTableRow(change));
+      }
+      if (sink.Pooled() || !rows.empty()) sink.WriteChanges(subject, rows);
+    });
     subject_visits.clear();
-    for (std::set<Row>& keys : refused) keys.clear();
   };
 
   for (size_t i = 0; i < exams.size(); ++i) {
     const ExamFiles& files = exams[i];
-    if (SubjectOfName(files.results) != subject) {
+    if (!files.refusal.empty()) {
+      skip(files.refusal);
+      if (progress) ShowProgress(errors, i + 1, exams.size());
+      continue;
+    }
+    if (Row{files.site, files.id} != subject) {
       flush_subject();
-      subject = SubjectOfName(files.results);
+      subject = {files.site, files.id};
     }
     std::optional<ScoredExam> exam;
     try {
       exam = ScoreExamination(files.results, norms);
       exam->station = files.station;
     } catch (const FatalError& error) {
-      skip(skip_error(error, files.results));
+      skip(FileProblem(error, files.results));
     }
     if (exam) {
       std::map<std::string, std::string> session;
@@ -506,29 +537,34 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
         try {
           session = ReadSessionFile(files.session);
         } catch (const FatalError& error) {
-          skip(skip_error(error, files.session));
+          skip(FileProblem(error, files.session));
         }
       }
       ExamTables tables = MakeExamTables(*exam, session, !files.journal.empty());
       if (!files.journal.empty()) {
         try {
           std::shared_ptr<const Journal> journal = ReadJournal(files.journal);
-          if (journal->cut_line) skip(skip_error(*journal->cut_line, files.journal));
+          if (journal->cut_line) skip(FileProblem(*journal->cut_line, files.journal));
           AddJournal(tables, std::move(journal), files.journal);
         } catch (const FatalError& error) {
-          skip(skip_error(error, files.journal));
+          skip(FileProblem(error, files.journal));
           tables.examination.back() = "0";
         }
       }
-      to_sinks(files.results, [&](TableSink& sink, size_t s) {
-        try {
-          sink.Write(tables);
-        } catch (const FatalError&) {
-          refused[s].insert({tables.site, tables.station, tables.id, tables.visit});
-          throw;
+      to_sinks(files.results, [&](TableSink& sink) {
+        // One station's examination under a key the target has from another
+        // of its results files: neither replaces the other.
+        if (sink.Pooled()) {
+          const size_t file_at = ColumnAt(ExaminationsTable(), "results_file");
+          for (const Row& kept : sink.Select(ExaminationsTable(), {"site", "station", "id", "visit"}, tables.Key())) {
+            if (kept[file_at] != exam->results_file)
+              throw FatalError("ID " + tables.id + ", visit " + tables.visit +
+                               " of this station is in the database already, from " + kept[file_at]);
+          }
         }
+        sink.Write(tables);
       });
-      subject_visits.push_back(std::move(*exam));
+      subject_visits.push_back({std::move(tables.examination), std::move(tables.scores)});
     }
     if (progress) ShowProgress(errors, i + 1, exams.size());
   }

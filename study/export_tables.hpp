@@ -33,6 +33,9 @@ struct TableSchema {
 
 const TableSchema& ExaminationsTable();
 std::vector<std::string> ColumnNames(const TableSchema& table);
+// The place of a column in the table's rows (a name it lacks is a fault of
+// the program: it throws std::logic_error).
+size_t ColumnAt(const TableSchema& table, const std::string& name);
 const TableSchema& ScoresTable();
 // The key, journal_line, then the journal columns given (the id and
 // visit columns of a journal are the key already and are left out).
@@ -72,9 +75,17 @@ class TableSink {
   virtual ~TableSink() = default;
   virtual void Begin(const std::vector<std::string>& journal_columns) = 0;
   virtual void Write(const ExamTables& tables) = 0;
-  // The changes table's rows of one subject, after its examinations (whose
-  // Write removed their old change rows); a failure writes none of them.
-  virtual void WriteChanges(const std::vector<Row>& rows) = 0;
+  // A database holds the examinations of other exports too (other
+  // stations): the changes are worked out over what it holds, which Select
+  // gives back. The CSV files hold this export alone.
+  virtual bool Pooled() const { return false; }
+  // The rows of `table` (all its columns, in order, NULL as "") whose
+  // `where` columns equal `values`.
+  virtual std::vector<Row> Select(const TableSchema& table, const std::vector<std::string>& where,
+                                  const Row& values);
+  // The changes table's rows of one subject (`subject`: site and ID), in
+  // place of every row it had; a failure writes none of them.
+  virtual void WriteChanges(const Row& subject, const std::vector<Row>& rows) = 0;
   virtual void Finish() = 0;
 };
 // Thrown by a sink that can take no more writes (its connection or its
@@ -111,6 +122,10 @@ std::string AddTrialColumnSql(const Column& column, SqlDialect dialect);
 // table by column names, with $1.. / ?1.. parameters; the key's parameters
 // are site, station, id and visit.
 std::string DeleteExamSql(const std::string& table, SqlDialect dialect);
+// SELECT of every column of a table where the columns named equal $1.. / ?1...
+std::string SelectSql(const TableSchema& table, const std::vector<std::string>& where, SqlDialect dialect);
+// DELETE of one subject's change rows; the parameters are site and ID.
+std::string DeleteSubjectChangesSql(SqlDialect dialect);
 // `rows` rows of values in one statement.
 std::string InsertSql(const std::string& table, const std::vector<std::string>& columns, SqlDialect dialect,
                       int rows = 1);
@@ -142,7 +157,8 @@ class CsvFile {
 
 // How the export command was asked to run.
 struct ExportOptions {
-  std::optional<std::string> data, out, sqlite, postgres;
+  std::vector<std::string> data;  // the data folders; none: as FindDataFolder finds one
+  std::optional<std::string> out, sqlite, postgres;
   std::string retest_file = "retest.csv";
   bool progress = false;  // a progress bar on standard error
 };

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velkor-data export [--data DIR] [--out DIR] [--sqlite FILE] [--postgres CONNINFO]\n"
-    "       velkor-data change ID [--data DIR] [--out DIR]\n";
+    "usage: velkor-data export [--data DIR]... [--out DIR] [--sqlite FILE] [--postgres CONNINFO]\n"
+    "       velkor-data change ID [--data DIR]... [--out DIR]\n";
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "velkor-data: %s\n%s", why.c_str(), kUsage);
@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     if (arg == "--data") {
-      ok = value(export_options.data);
+      std::optional<std::string> folder;
+      ok = value(folder);
+      if (ok) export_options.data.push_back(*folder);
     } else if (arg == "--out") {
       ok = value(export_options.out);
     } else if (arg == "--sqlite" && command == "export") {

@@ -125,10 +125,28 @@ class PostgresSink : public TableSink {
     trial_columns_.insert(added.begin(), added.end());
   }
 
-  // One transaction per subject, as per examination; the examinations'
-  // deletion took their old change rows with it.
-  void WriteChanges(const std::vector<Row>& rows) override {
+  bool Pooled() const override { return true; }
+
+  std::vector<Row> Select(const TableSchema& table, const std::vector<std::string>& where,
+                          const Row& values) override {
+    std::vector<const char*> params;
+    for (const std::string& value : values) params.push_back(value.c_str());
+    PGresult* result = Check(PQexecParams(db_, SelectSql(table, where, kDialect).c_str(),
+                                          static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+    std::vector<Row> rows;
+    for (int r = 0; r < PQntuples(result); ++r) {
+      Row& row = rows.emplace_back();
+      for (int c = 0; c < PQnfields(result); ++c) row.push_back(PQgetisnull(result, r, c) ? "" : PQgetvalue(result, r, c));
+    }
+    PQclear(result);
+    return rows;
+  }
+
+  // One transaction per subject, as per examination: the subject's change
+  // rows of every station replaced together.
+  void WriteChanges(const Row& subject, const std::vector<Row>& rows) override {
     InTransaction([&] {
+      Run(DeleteSubjectChangesSql(kDialect), subject);
       std::string data;
       for (const Row& row : rows) AppendCopyRow(data, {row.begin(), row.end()});
       Copy("changes", ColumnNames(ChangesTable()), data);

@@ -126,8 +126,30 @@ class SqliteSink : public TableSink {
     });
   }
 
-  void WriteChanges(const std::vector<Row>& rows) override {
+  bool Pooled() const override { return true; }
+
+  std::vector<Row> Select(const TableSchema& table, const std::vector<std::string>& where,
+                          const Row& values) override {
+    sqlite3_stmt* select = Prepare(SelectSql(table, where, kDialect));
+    for (size_t i = 0; i < values.size(); ++i)
+      sqlite3_bind_text(select, static_cast<int>(i) + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<Row> rows;
+    int status;
+    while ((status = sqlite3_step(select)) == SQLITE_ROW) {
+      Row& row = rows.emplace_back();
+      for (int c = 0; c < sqlite3_column_count(select); ++c) {
+        const unsigned char* text = sqlite3_column_text(select, c);
+        row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+    }
+    sqlite3_reset(select);
+    if (status != SQLITE_DONE) Fail("Database error");
+    return rows;
+  }
+
+  void WriteChanges(const Row& subject, const std::vector<Row>& rows) override {
     InSavepoint("changes", [&] {
+      Run(Prepare(DeleteSubjectChangesSql(kDialect)), subject, key_types_);
       sqlite3_stmt* insert = Prepare(InsertSql("changes", ColumnNames(ChangesTable()), kDialect));
       const std::vector<ColumnType> types = Types(ChangesTable());
       for (const Row& row : rows) Run(insert, row, types);

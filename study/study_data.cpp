@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -130,6 +131,26 @@ std::string FindDataFolder(const std::optional<std::string>& data_option) {
   return "./";
 }
 
+std::vector<std::string> DataFolders(const std::vector<std::string>& data_options) {
+  if (data_options.empty()) return {FindDataFolder(std::nullopt)};
+  std::vector<std::string> folders;
+  std::set<fs::path> seen;
+  for (const std::string& option : data_options) {
+    const std::string folder = FindDataFolder(option);
+    // A folder named twice is read once.
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(folder, error);
+    if (seen.insert(error ? fs::path(folder) : real).second) folders.push_back(folder);
+  }
+  return folders;
+}
+
+std::string Joined(const std::vector<std::string>& folders) {
+  std::string text;
+  for (const std::string& folder : folders) text += (text.empty() ? "" : ", ") + folder;
+  return text;
+}
+
 std::string OutputFolder(const std::optional<std::string>& out_option) {
   if (!out_option) return "./";
   std::string folder = files::HostPath(*out_option);
@@ -231,6 +252,67 @@ std::vector<ExamFiles> ListExaminations(const std::string& folder) {
   return exams;
 }
 
+namespace {
+
+// The key of an examination as its first header row gives it.
+void KeyOfHead(const std::string& head1, std::string& site, std::string& id, std::string& visit) {
+  site = Number(review::ColumnValue(head1, 20, 21), 0);
+  id = Trim(review::ColumnText(head1, 1, 5));
+  visit = Trim(review::ColumnText(head1, 7, 9));
+}
+
+}  // namespace
+
+std::string FileProblem(const FatalError& error, const std::string& path) {
+  const std::string& subject = error.Subject();
+  return (subject.rfind(path, 0) == 0 ? subject : path) + ": " + error.Error();
+}
+
+std::vector<ExamFiles> ListStudy(const std::vector<std::string>& folders) {
+  std::vector<ExamFiles> exams;
+  for (const std::string& folder : folders) {
+    std::vector<ExamFiles> listed = ListExaminations(folder);
+    exams.insert(exams.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+  }
+  std::map<std::tuple<std::string, std::string, std::string, std::string>, std::vector<size_t>> by_key;
+  for (size_t i = 0; i < exams.size(); ++i) {
+    ExamFiles& exam = exams[i];
+    try {
+      std::error_code error;
+      if (!fs::is_regular_file(exam.results, error)) throw FatalError("Not a regular file", exam.results);
+      std::string problem;
+      const std::optional<std::string> bytes =
+          files::ReadHostFile(exam.results, files::InputKind::Results, &problem);
+      if (!bytes) throw FatalError(problem.empty() ? "Cannot read the file" : problem, exam.results);
+      TextFieldReader reader(*bytes, exam.results);
+      std::string head1;
+      do {
+        if (reader.AtEnd()) throw FatalError("Input past end of file", exam.results);
+        head1 = reader.ReadLine();
+      } while (review::ColumnText(head1, 14, 14) == "I");
+      KeyOfHead(head1, exam.site, exam.id, exam.visit);
+      by_key[{exam.site, exam.station, exam.id, exam.visit}].push_back(i);
+    } catch (const FatalError& error) {
+      exam.refusal = FileProblem(error, exam.results);
+    }
+  }
+  for (const auto& [key, files] : by_key) {
+    if (files.size() < 2) continue;
+    for (size_t i : files) {
+      std::string others;
+      for (size_t k : files)
+        if (k != i) others += (others.empty() ? "" : " and ") + exams[k].results;
+      exams[i].refusal = exams[i].results + ": ID " + exams[i].id + ", visit " + exams[i].visit +
+                         " of this station is in " + others + " too; neither is exported";
+    }
+  }
+  // A subject's files next to each other, whatever folders they are in.
+  std::stable_sort(exams.begin(), exams.end(), [](const ExamFiles& a, const ExamFiles& b) {
+    return std::tie(a.site, a.id) < std::tie(b.site, b.id);
+  });
+  return exams;
+}
+
 const review::NormTable& NormsCache::For(const std::string& age_text, const std::string& education_text,
                                          bool cpt) {
   const auto key = std::make_tuple(AgeBand(NumberFromText(age_text)),
@@ -257,9 +339,7 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
   const review::ExamRecord& exam = state.exam;
   ScoredExam out;
   const std::string& head1 = exam.ResultLine(1);
-  out.site = Number(exam.site_number, 0);
-  out.id = Trim(exam.SubjectId());
-  out.visit = Trim(review::ColumnText(head1, 7, 9));
+  KeyOfHead(head1, out.site, out.id, out.visit);
   out.results_file = fs::path(results_path).filename().string();
   out.date = IsoDate(review::ColumnText(head1, 58, 67));
   out.time = Trim(review::ColumnText(head1, 69, 76));
@@ -288,8 +368,18 @@ ScoredExam ScoreExamination(const std::string& results_path, NormsCache& norms) 
       score.custom_task = block.custom_task_number;
       score.measure = m;
       score.raw = s.value[m];
-      score.raw_text = Decimal(score.raw);
       score.status = StatusName(s.status);
+      // A figure that was not measured is left empty, never a 0: a skipped
+      // run, a block cut short, an empty or damaged field, and the times of
+      // a run without a single answer.
+      const review::MeasureLocation where = review::MeasureLocatorTable().Locate(m, block.task_number);
+      const std::string field =
+          review::ColumnText(block.Line(where.line), where.column, where.column + where.width - 1);
+      const bool time = m == review::kRange || m == review::kMeanRt;
+      score.measured = s.status != review::BlockStatus::kSkipped && !block.rows_missing &&
+                       review::HoldsNumber(Trim(field)) &&
+                       !(time && s.reason == review::NotScorableReason::kNoAnswers);
+      if (score.measured) score.raw_text = Decimal(score.raw);
       // A scored block may still lack the norm of one of its measures.
       if (s.status == review::BlockStatus::kScored && s.no_norms[m]) score.status = "no norms";
       score.reason = review::ReasonText(s.reason);

@@ -26,12 +26,26 @@ struct ExamFiles {
   std::string journal;  // "<base>.trials.csv", "" when there is none
   std::string session;  // "<base>.session.json", "" when there is none
   std::string station;  // the folder's station identity
+  // Of ListStudy: the key the file's head gives, and why the file is not
+  // exported ("FILE: reason"), "" when it is.
+  std::string site, id, visit;
+  std::string refusal;
 };
+
+// "FILE: reason", or "FILE, line N: reason" where the error names a line
+// of that file.
+std::string FileProblem(const FatalError& error, const std::string& path);
 
 // The data folder: `--data`, else the data folder of the battery control
 // file that the daily state file names, else the current folder. A host path
 // ending in "/".
 std::string FindDataFolder(const std::optional<std::string>& data_option);
+
+// The data folders `--data` names (each a host path ending in "/"), or the
+// one FindDataFolder finds when it names none.
+std::vector<std::string> DataFolders(const std::vector<std::string>& data_options);
+// Folder names joined by ", ", for messages.
+std::string Joined(const std::vector<std::string>& folders);
 
 // The folder `--out` names (a host path ending in "/"; "./" without it),
 // made with its parents when it is not there yet.
@@ -49,6 +63,13 @@ inline constexpr const char* kStationFile = "station.id";
 // sorted by name, each with its journal and session file and the folder's
 // station identity (made when the folder has a results file and none yet).
 std::vector<ExamFiles> ListExaminations(const std::string& folder);
+
+// Every results file of the folders (each as ListExaminations gives it),
+// with its key, ordered by subject (site and ID), then as listed. Files
+// whose heads cannot be read, and every file of a key that more than one
+// file has (a copy of a results file under another name, or a folder named
+// twice), carry their refusal.
+std::vector<ExamFiles> ListStudy(const std::vector<std::string>& folders);
 
 // The norms file that rt.cnf in the current folder names, loaded once per
 // band pair of the subjects.
@@ -73,12 +94,14 @@ struct MeasureScore {
   bool scored = false;  // z, T and percentile mean something
   float z = 0, t_score = 0;
   int percentile = 0;
+  bool measured = true;  // the raw value is there (not skipped, not empty)
   std::string stars;   // "*", "**", "***" or ""
   bool outside = false;  // the code letter of the measure is set
   std::string status;  // "scored", "skipped", "custom", "not scorable", "no norms"
   std::string reason;  // why a block is not scorable
-  // As the tables write them: the raw value as the results file holds it,
-  // z as the report pages print it (two decimals), T and percentile whole.
+  // As the tables write them: the raw value as the results file holds it
+  // ("" when it was not measured), z as the report pages print it (two
+  // decimals), T and percentile whole.
   std::string raw_text, z_text, t_text, percentile_text;
 };
 

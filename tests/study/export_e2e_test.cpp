@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -536,17 +537,285 @@ TEST(StudyExport, TwoStationsSharingASiteNumberNeverReplaceEachOthersExamination
   }
 }
 
+// A results file's lines, one of them found by its code (columns 15-18:
+// "  30" is row 0 of task 3).
+std::string& LineOf(std::vector<std::string>& lines, const std::string& code) {
+  for (std::string& line : lines)
+    if (line.size() >= 18 && line.substr(14, 4) == code) return line;
+  ADD_FAILURE() << "no line " << code;
+  return lines.front();
+}
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
+  Examination one;
+  RunResult first = Examine(one);
+  ASSERT_EQ(first.status, 0) << first.err;
+  Examination two = one;
+  two.visit = "2";
+  two.when = "2027-01-05T09:00:00";
+  RunResult made = Examine(two, first.dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  // Visit 1: a first run of task 1 without a single answer, then one that
+  // was answered; task 3 skipped by the examiner; task 9 without norms.
+  std::vector<std::string> lines = TextLines(made.File("DATA/00123-1.DAT"));
+  const std::string prefix = LineOf(lines, "  10").substr(0, 12);
+  std::string unanswered = LineOf(lines, "  10");
+  unanswered.replace(37, 4, "   0");
+  const auto first_block = std::find(lines.begin(), lines.end(), LineOf(lines, "  10"));
+  lines.insert(first_block, {unanswered, prefix + " T  11    0",
+                             prefix + " T  12       0    0.00    0    0    0    0.00"});
+  LineOf(lines, "  30").replace(22, 4, "  10");
+  // Visit 2: its task 1 run has no answer, and it is the only one.
+  std::vector<std::string> lines2 = TextLines(made.File("DATA/00123-2.DAT"));
+  LineOf(lines2, "  10").replace(37, 4, "   0");
+  LineOf(lines2, "  11") = LineOf(lines2, "  11").substr(0, 18) + "    0";
+  LineOf(lines2, "  12") = LineOf(lines2, "  12").substr(0, 18) + "       0    0.00    0    0    0    0.00";
+  const std::string norms = made.File("norms.nrm").substr(0, ((3 - 1) * 205 + 183) * 12);
+  RunResult exported = Export(made.dir, {"export", "--out", ".", "--sqlite", "study.db"},
+                              {{"DATA/00123-1.DAT", Joined(lines)}, {"DATA/00123-2.DAT", Joined(lines2)},
+                               {"norms.nrm", norms}, {"retest.csv", "task,measure,r,practice_effect,sd\n1,2,0.5,0,50\n9,3,0.5,0,2\n"}});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string db = exported.dir + "/study.db";
+
+  struct Figures {
+    const char* status;
+    const char* visit;
+    int block;
+    const char* measure;
+    const char* raw;  // "" for an empty cell, "*" for any number
+    bool scored;      // z and T are there
+  };
+  const Figures scores[] = {
+      {"not scorable", "1", 1, "rt_range", "", false},    {"not scorable", "1", 1, "mean_rt", "", false},
+      {"scored", "1", 2, "rt_range", "0", true},          {"scored", "1", 2, "mean_rt", "299", true},
+      {"skipped", "1", 3, "mean_rt", "", false},          {"skipped", "1", 3, "true_positives", "", false},
+      {"skipped", "1", 3, "false_positives", "", false},  {"skipped", "1", 3, "a_prime", "", false},
+      {"no norms", "1", 4, "mean_rt", "300", false},      {"no norms", "1", 4, "true_positives", "6", false},
+      {"no norms", "1", 4, "false_positives", "0", false}, {"no norms", "1", 4, "a_prime", "1", false},
+  };
+  const CsvTable table = CsvRows(exported.File("scores.csv"));
+  for (const Figures& f : scores) {
+    SCOPED_TRACE(std::string(f.status) + ", block " + std::to_string(f.block) + " " + f.measure);
+    const std::map<std::string, std::string>* row = nullptr;
+    for (const auto& r : table)
+      if (r.at("visit") == f.visit && r.at("block") == std::to_string(f.block) && r.at("measure_name") == f.measure)
+        row = &r;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->at("status"), f.status);
+    EXPECT_EQ(row->at("raw"), f.raw);
+    EXPECT_EQ(!row->at("z").empty(), f.scored);
+    EXPECT_EQ(!row->at("t_score").empty(), f.scored);
+    // The database holds NULL where the file is empty, a number elsewhere.
+    const std::vector<std::string> types =
+        Query(db, "SELECT typeof(raw), typeof(z), typeof(t_score) FROM scores WHERE visit = '" + std::string(f.visit) +
+                      "' AND block = " + std::to_string(f.block) + " AND measure_name = '" + f.measure + "'");
+    EXPECT_EQ(types, std::vector<std::string>{std::string(*f.raw ? "real" : "null") +
+                                              (f.scored ? "|real|integer" : "|null|null")});
+  }
+
+  struct Change {
+    const char* visit;
+    const char* task;
+    const char* measure;
+    const char* given;
+    const char* raw;
+    const char* t_score;  // "*" any number
+  };
+  const Change changes[] = {
+      {"1", "1", "2", "1", "299", "*"},  // the answered run, the task's last
+      {"2", "1", "2", "1", "", ""},      // not scorable: given, nothing measured
+      {"1", "3", "2", "0", "", ""},      // skipped: not given
+      {"1", "3", "3", "0", "", ""},
+      {"2", "3", "2", "1", "*", "*"},
+      {"1", "9", "3", "1", "6", ""},     // no norms: raw, no T
+      {"2", "9", "3", "1", "6", ""},
+  };
+  const CsvTable change_rows = CsvRows(exported.File("changes.csv"));
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::string("visit ") + c.visit + " task " + c.task + " measure " + c.measure);
+    const std::map<std::string, std::string>* row = nullptr;
+    for (const auto& r : change_rows)
+      if (r.at("visit") == c.visit && r.at("task") == c.task && r.at("measure") == c.measure) row = &r;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->at("given"), c.given);
+    auto matches = [](const std::string& cell, const char* want) {
+      return std::string(want) == "*" ? !cell.empty() && std::isdigit(static_cast<unsigned char>(cell[0])) : cell == want;
+    };
+    EXPECT_TRUE(matches(row->at("raw"), c.raw)) << row->at("raw");
+    EXPECT_TRUE(matches(row->at("t_score"), c.t_score)) << row->at("t_score");
+  }
+  // Task 1's mean RT has a figure at visit 1 only: no index for visit 2.
+  // Task 9's true positives have one at both, without norms: an index.
+  auto rci = [&](const char* task, const char* measure) {
+    for (const auto& r : change_rows)
+      if (r.at("visit") == "2" && r.at("task") == task && r.at("measure") == measure) return r.at("rci");
+    return std::string("no row");
+  };
+  EXPECT_EQ(rci("1", "2"), "");
+  EXPECT_EQ(rci("9", "3"), "0.00");
+  EXPECT_EQ(ByValue(Query(db, "SELECT * FROM changes"), '|'), ByValue(CsvBody(exported.File("changes.csv")), ','));
+
+  // change.txt says so too.
+  RunOptions change;
+  change.program = "velkor-data";
+  change.fixture = exported.dir;
+  change.args = {"change", "00123"};
+  RunResult shown = RunProgram(change);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.find("Raw 0"), std::string::npos);
+  EXPECT_NE(shown.out.find("(task not given)"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("1.0000"), std::string::npos) << "A' with its decimals\n" << shown.out;
+}
+
+TEST(StudyExport, AResultsFileUnderASecondNameIsRefusedWithTheOtherNamed) {
+  Examination one;
+  RunResult made = Examine(one);
+  ASSERT_EQ(made.status, 0) << made.err;
+  RunResult exported = Export(made.dir, {"export", "--out", "out", "--sqlite", "study.db"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string results = exported.File("DATA/00123-1.DAT");
+  const std::vector<std::string> scores = Query(exported.dir + "/study.db", "SELECT * FROM scores");
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::function<void(const std::string&)> prepare;
+    std::vector<std::string> data;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"a copy beside it in the folder",
+       {{"DATA/00123-1 copy.DAT", results}},
+       nullptr,
+       {},
+       {"skipped DATA/00123-1 copy.DAT: ID 00123, visit 1 of this station is in DATA/00123-1.DAT too; neither is "
+        "exported\n",
+        "skipped DATA/00123-1.DAT: ID 00123, visit 1 of this station is in DATA/00123-1 copy.DAT too; neither is "
+        "exported\n"}},
+      {"the folder copied and both named",
+       {},
+       [](const std::string& dir) { fs::copy(dir + "/DATA", dir + "/BACKUP"); },
+       {"--data", "DATA", "--data", "BACKUP"},
+       {"skipped DATA/00123-1.DAT: ID 00123, visit 1 of this station is in BACKUP/00123-1.DAT too"}},
+      {"another file of the station under the key the database has",
+       {{"DATA/00123-1b.DAT", results}},
+       [](const std::string& dir) { fs::remove(dir + "/DATA/00123-1.DAT"); },
+       {},
+       {"skipped DATA/00123-1b.DAT: ID 00123, visit 1 of this station is in the database already, from "
+        "00123-1.DAT\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.program = "velkor-data";
+    options.fixture = exported.dir;
+    options.files = c.files;
+    options.prepare = c.prepare;
+    options.args = {"export", "--sqlite", "study.db"};
+    options.args.insert(options.args.end(), c.data.begin(), c.data.end());
+    if (c.data.empty()) options.args.insert(options.args.end(), {"--out", "out"});
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.status, 1);
+    for (const std::string& error : c.errors) EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    // The database keeps what it had, from the file it had.
+    EXPECT_EQ(Query(run.dir + "/study.db", "SELECT results_file FROM examinations"),
+              std::vector<std::string>{"00123-1.DAT"});
+    EXPECT_EQ(Query(run.dir + "/study.db", "SELECT * FROM scores"), scores);
+    if (c.data.empty() && c.name[0] == 'a' && c.name[2] == 'c') {
+      EXPECT_TRUE(CsvRows(run.File("out/examinations.csv")).empty());
+    }
+  }
+  // A folder named twice is one folder.
+  RunResult twice = Export(made.dir, {"export", "--data", "DATA", "--data", "DATA/", "--out", "."});
+  EXPECT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(CsvRows(twice.File("examinations.csv")).size(), 1u);
+}
+
+TEST(StudyExport, TheChangesOfASubjectSeenAtTwoStationsAreWorkedOutOverBoth) {
+  // Visit 1 at one station, visit 2 at another of the same site.
+  Examination one;
+  RunResult station_a = Examine(one);
+  ASSERT_EQ(station_a.status, 0) << station_a.err;
+  Examination two = one;
+  two.visit = "2";
+  two.when = "2027-01-05T09:00:00";
+  two.subject = "rt=420,sd=0,hit=1,fa=0,seed=1";
+  RunResult station_b = Examine(two);
+  ASSERT_EQ(station_b.status, 0) << station_b.err;
+  const std::map<std::string, std::string> retest = {
+      {"retest.csv", "task,measure,r,practice_effect,sd\n1,2,0.5,-10,50\n"}};
+
+  // Into one database, in either order of the stations.
+  std::vector<std::vector<std::string>> in_database;
+  for (bool a_first : {true, false}) {
+    SCOPED_TRACE(a_first ? "station A first" : "station B first");
+    RunResult run1 = Export(a_first ? station_a.dir : station_b.dir, {"export", "--sqlite", "study.db"}, retest);
+    ASSERT_EQ(run1.status, 0) << run1.err;
+    RunResult run2 = Export(a_first ? station_b.dir : station_a.dir,
+                            {"export", "--sqlite", run1.dir + "/study.db"}, retest);
+    ASSERT_EQ(run2.status, 0) << run2.err;
+    const std::string db = run1.dir + "/study.db";
+    // Visit 2 against visit 1: slower by 120 ms, (420 - 300 + 10) / 50.
+    EXPECT_EQ(Query(db, "SELECT change_from_first < 0, rci, judgement FROM changes WHERE visit = '2' AND task = 1 "
+                        "AND measure = 2"),
+              std::vector<std::string>{"1|2.62|reliably worse"});
+    EXPECT_EQ(Query(db, "SELECT count(DISTINCT station), count(DISTINCT visit) FROM changes"),
+              std::vector<std::string>{"2|2"});
+    // Each run's folders are new copies with identities of their own: the
+    // rows but for the station.
+    in_database.push_back(ByValue(
+        Query(db, "SELECT visit, task, measure, given, raw, t_score, change_from_first, change_from_previous, rci, "
+                  "judgement FROM changes"),
+        '|'));
+  }
+  EXPECT_EQ(in_database[0], in_database[1]);
+
+  // The CSV files of both folders named together, and the change command
+  // over them, say the same: one database built from the folders each
+  // station kept (each with its own identity).
+  RunResult kept_a = Export(station_a.dir, {"export", "--out", "."});
+  ASSERT_EQ(kept_a.status, 0) << kept_a.err;
+  RunResult both = Export(kept_a.dir, {"export", "--data", "DATA", "--data", station_b.dir + "/DATA", "--out", "."}, retest);
+  ASSERT_EQ(both.status, 0) << both.err;
+  RunResult db_of_both = Export(both.dir, {"export", "--data", "DATA", "--data", station_b.dir + "/DATA",
+                                           "--sqlite", "both.db"}, retest);
+  ASSERT_EQ(db_of_both.status, 0) << db_of_both.err;
+  const std::string changes = both.File("changes.csv");
+  EXPECT_EQ(ByValue(CsvBody(changes), ','), ByValue(Query(db_of_both.dir + "/both.db", "SELECT * FROM changes"), '|'));
+  EXPECT_EQ(ByValue(CsvBody(changes), ',').size(), in_database[0].size());
+  RunOptions change;
+  change.program = "velkor-data";
+  change.fixture = both.dir;
+  change.args = {"change", "00123", "--data", "DATA", "--data", station_b.dir + "/DATA", "--out", "report"};
+  change.files = retest;
+  RunResult report = RunProgram(change);
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.File("report/changes.csv"), changes);
+  EXPECT_NE(report.out.find("reliably worse"), std::string::npos) << report.out;
+}
+
 TEST(StudyExport, AFileItCannotReadIsNamedWithTheReasonAndTheRestIsExported) {
   Examination one;
   RunResult made = Examine(one);
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string head = made.File("DATA/00123-1.DAT").substr(0, 5 * 44);
-  const std::string journal = made.File("DATA/00123-1.trials.csv");
+  // Another subject's examination: the same files under ID 00124.
+  auto as_00124 = [](std::string text) {
+    for (size_t at; (at = text.find("00123")) != std::string::npos;) text.replace(at, 5, "00124");
+    return text;
+  };
+  const std::string journal = as_00124(made.File("DATA/00123-1.trials.csv"));
   RunResult exported = Export(made.dir, {"export", "--out", "."},
                               {// Only the information lines: review refuses it too.
                                {"DATA/00777-1.DAT", head},
                                // Found in any case of letters, with its journal cut mid-line.
-                               {"DATA/00124-1.dat", made.File("DATA/00123-1.DAT")},
+                               {"DATA/00124-1.dat", as_00124(made.File("DATA/00123-1.DAT"))},
                                {"DATA/00124-1.trials.csv", journal.substr(0, journal.size() - 9)},
                                {"DATA/00125-1.DAT/keep", ""}});
   EXPECT_EQ(exported.status, 1);
