@@ -5,20 +5,36 @@
 // simple and choice trials whose keys a second thread injects at known
 // monotonic times after each stimulus onset. Per load, time base and task
 // kind it prints the error of the stored reaction time (stored - injected):
-// mean, SD, 99th percentile and largest of |error|, in ms. "busy" runs the
-// same with a busy thread on every other core (started and stopped here,
-// and never longer than a time limit).
+// mean, SD, 99th percentile and largest of |error|, in ms, beside the floor
+// (an ideal poll of the same keys), and how many trials stored a time more
+// than 2 ms from the one the monotonic clock gives them. "busy" runs the
+// same with a busy process on every other processor; "shared" puts the
+// examiner and a busy process per processor on the same processors, as a
+// clinic's other programs would (the load is started and stopped here, and
+// never outlives a time limit). "--rights none" runs the measured program
+// as an ordinary user would: no real-time scheduling, no memory lock
+// (as root it gives up root first).
 //
 // Before that: the virtual clock's check (every measured time within one
 // clock step of the injected one), and 20 starts per time base: how long
 // each start-up phase takes and how DelayRes spreads.
 //
 //   build/bench/timing [--trials N] [--starts N] [--virtual N]
-//                      [--load idle|busy|both] [--base tick|fine|both]
+//                      [--load idle|busy|shared|all] [--base tick|fine|both]
+//                      [--cpus 0,1] [--rights full|none|both]
+//
+// --cpus: the processors the whole run (examiner, subject, load) may use;
+// all of them by default.
 //
 // At the defaults a whole run takes about 50 minutes.
 #include <pthread.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -79,45 +95,90 @@ void PlaceThread(std::thread& thread, const std::vector<int>& cpus) {
 
 // ---------------------------------------------------------------- load
 
-// A busy thread on every processor but the examiner's: arithmetic and a
-// walk through a private buffer larger than a core's own caches. Each
-// thread stops by itself at the time limit.
+// The processors this process may run on.
+std::vector<int> OwnProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+// A busy process of ordinary priority on each of the processors given (-1:
+// anywhere this process may run): arithmetic and a walk through a buffer
+// larger than a core's own caches. Processes, not threads, as a clinic's
+// other programs are: the scheduler shares a processor between programs,
+// not between the threads of one. Each stops by itself at the time limit.
 class LoadGenerator {
  public:
   LoadGenerator(const std::vector<int>& cpus, int64_t limit_ns) {
     const int64_t deadline = HostNs() + limit_ns;
     for (int cpu : cpus) {
-      threads_.emplace_back([this, deadline] { Spin(deadline); });
-      if (cpu >= 0) PlaceThread(threads_.back(), {cpu});
+      const pid_t pid = fork();
+      if (pid == 0) Spin(cpu, deadline);
+      if (pid > 0) children_.push_back(pid);
     }
   }
   ~LoadGenerator() {
-    stop_.store(true);
-    for (auto& thread : threads_) thread.join();
+    for (pid_t pid : children_) kill(pid, SIGKILL);
+    for (pid_t pid : children_) waitpid(pid, nullptr, 0);
   }
-  size_t Threads() const { return threads_.size(); }
+  size_t Processes() const { return children_.size(); }
 
  private:
-  void Spin(int64_t deadline) {
-    std::vector<uint64_t> buffer(1 << 19);  // 4 MiB
+  // In the child: system calls only (the parent has threads).
+  [[noreturn]] static void Spin(int cpu, int64_t deadline) {
+    sched_param param{};
+    sched_setscheduler(0, SCHED_OTHER, &param);
+    if (cpu >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      sched_setaffinity(0, sizeof set, &set);
+    }
+    constexpr size_t kWords = 1 << 19;  // 4 MiB
+    void* memory = mmap(nullptr, kWords * 8, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+    if (memory == MAP_FAILED) _exit(1);
+    auto* buffer = static_cast<volatile uint64_t*>(memory);
     uint64_t x = 88172645463325252ull;
     size_t i = 0;
-    while (!stop_.load(std::memory_order_relaxed) && HostNs() < deadline) {
+    while (HostNs() < deadline) {
       for (int k = 0; k < 100000; ++k) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;
-        buffer[i] += x;
-        i = (i + 4099) & (buffer.size() - 1);
+        buffer[i] = buffer[i] + x;
+        i = (i + 4099) & (kWords - 1);
       }
     }
-    sink_.fetch_add(buffer[x & (buffer.size() - 1)], std::memory_order_relaxed);
+    _exit(0);
   }
 
-  std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> sink_{0};
-  std::vector<std::thread> threads_;
+  std::vector<pid_t> children_;
 };
+
+// Gives up what an ordinary user lacks: the right to real-time scheduling
+// and to lock memory (root first becomes "nobody", as a limit alone does
+// not bind root).
+bool DropRights() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_RTPRIO, &none);
+  setrlimit(RLIMIT_MEMLOCK, &none);
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0)
+      return false;
+  }
+  sched_param raised{};
+  raised.sched_priority = 1;
+  return sched_setscheduler(0, SCHED_FIFO, &raised) != 0;  // must be refused now
+}
 
 // ---------------------------------------------------------------- machine
 
@@ -320,6 +381,9 @@ struct Condition {
   // end of the step it came in, at the step measured here, times that step,
   // rounded half to even, as the trials store it.
   std::vector<double> simple_floor, choice_floor;
+  // Trials whose stored time is more than 2 ms from their time by the
+  // monotonic clock (onset stamp to key stamp).
+  int simple_apart = 0, choice_apart = 0;
   double step_ms = 0;
   int choice_misses = 0;
   StartFigures start;
@@ -372,7 +436,17 @@ class Subject {
   std::thread thread_;
 };
 
-Condition RunCondition(TimeBase base, bool busy, int trials) {
+enum class Load { Idle, Busy, Shared };
+const char* LoadName(Load load) {
+  return load == Load::Idle ? "idle" : load == Load::Busy ? "busy" : "shared";
+}
+
+// Whether a trial's stored time and its monotonic one are more than 2 ms apart.
+bool Apart(const LoopClock& clock, double stored_ms) {
+  return std::abs(stored_ms - (clock.ResponseNs - clock.OnsetNs) / 1e6) > 2;
+}
+
+Condition RunCondition(TimeBase base, Load load_kind, int trials) {
   Condition c;
   BenchPc pc(base);
   ExaminerState state(pc, "");
@@ -395,14 +469,21 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
   if (c.report.empty()) c.report = pinned ? "everything granted" : "nothing taken";
   c.report += ", on processor " + std::to_string(own);
   std::vector<int> rest;
-  for (int cpu = 0; cpu < static_cast<int>(std::thread::hardware_concurrency()); ++cpu)
+  for (int cpu : OwnProcessors())
     if (cpu != own) rest.push_back(cpu);
+  // Unpinned, the program may be anywhere among them: the subject too.
+  if (rest.empty() || !pinned) rest = OwnProcessors();
   std::unique_ptr<LoadGenerator> load;
-  if (busy) {
-    const int64_t limit_ns = static_cast<int64_t>((60 + trials * 1.2) * 1e9);
+  const int64_t limit_ns = static_cast<int64_t>((60 + trials * 1.2) * 1e9);
+  if (load_kind == Load::Busy)
     load = std::make_unique<LoadGenerator>(pinned ? rest : std::vector<int>(rest.size(), -1),
                                            limit_ns);
+  if (load_kind == Load::Shared) {
+    std::vector<int> all = OwnProcessors();
+    all.push_back(own);  // and a second on the examiner's own processor
+    load = std::make_unique<LoadGenerator>(all, limit_ns);
   }
+  if (load) c.report += ", " + std::to_string(load->Processes()) + " busy processes";
   c.start = StartUp(pc, state);
   c.step_ms = StepMs(pc, state, 500);
   auto floor = [&](double injected_ms) {
@@ -424,7 +505,9 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
     if (state.Tally.Accepted >= kMaxTrials) state.Tally.Reset();
     SimpleTrial(state);
     ++n;
-    c.simple.push_back(state.Tally.TrialRt[state.Tally.Accepted] - subject.Injected(n));
+    const double stored = state.Tally.TrialRt[state.Tally.Accepted];
+    c.simple.push_back(stored - subject.Injected(n));
+    c.simple_apart += Apart(state.Clock, stored);
     c.simple_floor.push_back(floor(subject.Injected(n)));
   }
   state.Task = ChoiceTask(kRtMaxMs + 80);
@@ -444,6 +527,7 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
     const double injected = subject.Injected(n);
     if (state.Tally.TargetHit[k]) {
       c.choice.push_back(state.Tally.TrialRt[k] - injected);
+      c.choice_apart += Apart(state.Clock, state.Tally.TrialRt[k]);
       c.choice_floor.push_back(floor(injected));
     } else {
       ++c.choice_misses;
@@ -453,10 +537,13 @@ Condition RunCondition(TimeBase base, bool busy, int trials) {
   return c;
 }
 
-void PrintRow(const char* load, TimeBase base, const char* kind, const std::vector<double>& v) {
+void PrintRow(const char* load, TimeBase base, const char* kind, const std::vector<double>& v,
+              int apart = -1) {
   const Figures f = FiguresOf(v);
-  std::printf("  %-5s %-5s %-7s %6zu %+8.3f %8.3f %8.3f %8.3f   [%+.2f, %+.2f]\n", load,
+  std::printf("  %-6s %-5s %-7s %6zu %+8.3f %8.3f %8.3f %8.3f   [%+.2f, %+.2f]", load,
               BaseName(base), kind, f.n, f.mean, f.sd, f.p99, f.largest, f.min, f.max);
+  if (apart >= 0) std::printf("  %d over 2 ms from the monotonic time", apart);
+  std::printf("\n");
 }
 
 // ---------------------------------------------------------------- virtual
@@ -495,29 +582,75 @@ bool VirtualCheck(double step_ms, int trials, std::mt19937_64& random) {
 }  // namespace
 }  // namespace velkor::examiner
 
+namespace {
+
+// "0,2-3" into processor numbers; empty when malformed.
+std::vector<int> ParseCpus(const std::string& text) {
+  std::vector<int> cpus;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(at, end - at);
+    int first = 0, last = 0;
+    char extra = 0;
+    const int n = std::sscanf(part.c_str(), "%d-%d%c", &first, &last, &extra);
+    if (n == 1) last = first;
+    if ((n != 1 && n != 2) || first < 0 || last < first || last >= CPU_SETSIZE) return {};
+    for (int cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
+    at = end + 1;
+  }
+  return cpus;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace velkor;
   using namespace velkor::examiner;
   int trials = 1000, starts = 20, virtual_trials = 10000;
-  std::string load = "both", base_choice = "both";
+  std::string load_choice = "all", base_choice = "both", rights = "full";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const char* value = argv[i + 1];
     if (flag == "--trials") trials = std::atoi(value);
     else if (flag == "--starts") starts = std::atoi(value);
     else if (flag == "--virtual") virtual_trials = std::atoi(value);
-    else if (flag == "--load") load = value;
+    else if (flag == "--load") load_choice = value;
     else if (flag == "--base") base_choice = value;
-    else {
+    else if (flag == "--rights") rights = value;
+    else if (flag == "--cpus") {
+      const std::vector<int> cpus = ParseCpus(value);
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int cpu : cpus) CPU_SET(cpu, &set);
+      if (cpus.empty() || sched_setaffinity(0, sizeof set, &set) != 0) {
+        std::fprintf(stderr, "timing: cannot run on processors %s\n", value);
+        return 2;
+      }
+    } else {
       std::fprintf(stderr, "timing: unknown option %s\n", flag.c_str());
       return 2;
     }
   }
+  if (rights != "full" && rights != "none" && rights != "both") {
+    std::fprintf(stderr, "timing: --rights is full, none or both\n");
+    return 2;
+  }
   std::vector<TimeBase> bases;
   if (base_choice != "fine") bases.push_back(TimeBase::Tick);
   if (base_choice != "tick") bases.push_back(TimeBase::Fine);
+  std::vector<Load> loads;
+  for (Load load : {Load::Idle, Load::Busy, Load::Shared})
+    if (load_choice == "all" || load_choice == LoadName(load)) loads.push_back(load);
+  if (loads.empty()) {
+    std::fprintf(stderr, "timing: --load is idle, busy, shared or all\n");
+    return 2;
+  }
 
-  std::printf("timing: %u processors, load average %s\n", std::thread::hardware_concurrency(),
+  std::string processors;
+  for (int cpu : OwnProcessors()) processors += (processors.empty() ? "" : ",") + std::to_string(cpu);
+  std::printf("timing: processors %s, load average %s\n", processors.c_str(),
               LoadAverage().c_str());
   bool ok = true;
   if (virtual_trials > 0) {
@@ -525,43 +658,68 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(1);
     for (double step_ms : {1.0, 0.73}) ok = VirtualCheck(step_ms, virtual_trials, random) && ok;
   }
-  for (TimeBase base : bases)
-    if (starts > 0) Starts(base, starts);
 
-  if (trials > 0) {
-    std::vector<std::string> rows;
-    std::printf("\nreal trials: %d simple and %d choice per line, keys %.0f-%.0f ms after onset\n",
-                trials, trials, kRtMinMs, kRtMaxMs);
-    for (const char* what : {"idle", "busy"}) {
-      const bool busy = std::string(what) == "busy";
-      if ((busy && load == "idle") || (!busy && load == "busy")) continue;
-      for (TimeBase base : bases) {
-        std::printf("  running: %s, %s (load average %s) ...\n", what, BaseName(base),
-                    LoadAverage().c_str());
-        std::fflush(stdout);
-        const double steal = StealMs();
-        const Condition c = RunCondition(base, busy, trials);
-        std::printf("    critical section: %s; stolen by the hypervisor meanwhile: %.0f ms\n",
-                    c.report.c_str(), StealMs() - steal);
-        std::printf("    start-up: calibration %.3f s, SpeedCheck %.3f s, self-test %.3f s; "
-                    "LoopsPerMs %d, DelayRes %.4f ms, KeyRes %.4f ms\n",
-                    c.start.calibrate_s, c.start.speed_check_s, c.start.self_test_s,
-                    c.start.loops_per_ms, c.start.delay_res, c.start.key_res);
-        if (c.choice_misses)
-          std::printf("    %d choice keys came after the picture was gone\n", c.choice_misses);
-        std::printf("  %-5s %-5s %-7s %6s %8s %8s %8s %8s   %s\n", "load", "base", "task",
-                    "trials", "mean", "SD", "p99|e|", "max|e|", "[min, max]");
-        PrintRow(what, base, "simple", c.simple);
-        PrintRow(what, base, "choice", c.choice);
-        std::printf("    the floor: an ideal poll at the step measured here (%.4f ms):\n",
-                    c.step_ms);
-        PrintRow(what, base, "simple", c.simple_floor);
-        PrintRow(what, base, "choice", c.choice_floor);
-        std::fflush(stdout);
+  // Everything below once with the rights this program has and once
+  // without, in a child that gave them up.
+  std::vector<std::string> passes;
+  if (rights != "none") passes.push_back("full");
+  if (rights != "full") passes.push_back("none");
+  for (const std::string& pass : passes) {
+    std::fflush(stdout);
+    pid_t child = 0;
+    if (pass == "none") {
+      child = rights == "both" ? fork() : 0;
+      if (child > 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        continue;
       }
+      if (!DropRights()) {
+        std::fprintf(stderr, "timing: could not give up the real-time rights\n");
+        return 1;
+      }
+      std::printf("\n--- as an ordinary user: no real-time scheduling, no memory lock ---\n");
     }
-    std::printf("(ms; error = stored reaction time - injected; load average now %s)\n",
-                LoadAverage().c_str());
+    for (TimeBase base : bases)
+      if (starts > 0) Starts(base, starts);
+
+    if (trials > 0) {
+      std::printf("\nreal trials: %d simple and %d choice per line, keys %.0f-%.0f ms after onset\n",
+                  trials, trials, kRtMinMs, kRtMaxMs);
+      for (Load load : loads) {
+        for (TimeBase base : bases) {
+          std::printf("  running: %s, %s (load average %s) ...\n", LoadName(load), BaseName(base),
+                      LoadAverage().c_str());
+          std::fflush(stdout);
+          const double steal = StealMs();
+          const Condition c = RunCondition(base, load, trials);
+          std::printf("    critical section: %s; stolen by the hypervisor meanwhile: %.0f ms\n",
+                      c.report.c_str(), StealMs() - steal);
+          std::printf("    start-up: calibration %.3f s, SpeedCheck %.3f s, self-test %.3f s; "
+                      "LoopsPerMs %d, DelayRes %.4f ms, KeyRes %.4f ms\n",
+                      c.start.calibrate_s, c.start.speed_check_s, c.start.self_test_s,
+                      c.start.loops_per_ms, c.start.delay_res, c.start.key_res);
+          if (c.choice_misses)
+            std::printf("    %d choice keys came after the picture was gone\n", c.choice_misses);
+          std::printf("  %-6s %-5s %-7s %6s %8s %8s %8s %8s   %s\n", "load", "base", "task",
+                      "trials", "mean", "SD", "p99|e|", "max|e|", "[min, max]");
+          PrintRow(LoadName(load), base, "simple", c.simple, c.simple_apart);
+          PrintRow(LoadName(load), base, "choice", c.choice, c.choice_apart);
+          std::printf("    the floor: an ideal poll at the step measured here (%.4f ms):\n",
+                      c.step_ms);
+          PrintRow(LoadName(load), base, "simple", c.simple_floor);
+          PrintRow(LoadName(load), base, "choice", c.choice_floor);
+          std::fflush(stdout);
+        }
+      }
+      std::printf("(ms; error = stored reaction time - injected; load average now %s)\n",
+                  LoadAverage().c_str());
+    }
+    if (pass == "none") {
+      std::fflush(stdout);
+      _exit(ok ? 0 : 1);
+    }
   }
   return ok ? 0 : 1;
 }

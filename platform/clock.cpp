@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -205,14 +206,20 @@ RealClock::RealClock(TimeBase base) : start_(CurrentMoment()), base_(base) {
   for (int i = 0; i < kReads; ++i) last = PaceNow();
   const uint64_t read_cost = (last - first) / kReads;
   pass_ = std::max<uint64_t>(use_tsc_ ? 256 : 100, 4 * read_cost);
-  // The length of a pass in ns, over a thousand of them (for the sleep of
-  // BusyLoop, which need not be exact).
-  const int64_t t0 = MonotonicNow();
-  const uint64_t c0 = PaceNow();
-  while (PaceNow() < c0 + 1000 * pass_) {
+  // The length of a pass in ns: it turns a count of passes into the
+  // deadline of a clock step. The median of three runs, so that one the
+  // host interrupted does not set it.
+  double runs_ns[3];
+  for (double& run_ns : runs_ns) {
+    const int64_t t0 = MonotonicNow();
+    const uint64_t c0 = PaceNow();
+    while (PaceNow() < c0 + 2000 * pass_) {
+    }
+    const double passes = static_cast<double>(PaceNow() - c0) / static_cast<double>(pass_);
+    run_ns = static_cast<double>(MonotonicNow() - t0) / passes;
   }
-  const double passes = static_cast<double>(PaceNow() - c0) / static_cast<double>(pass_);
-  pass_ns_ = static_cast<double>(MonotonicNow() - t0) / passes;
+  std::sort(std::begin(runs_ns), std::end(runs_ns));
+  pass_ns_ = runs_ns[1];
   origin_ns_ = MonotonicNow();
 }
 
@@ -307,6 +314,24 @@ LocalDate RealClock::Date() {
     while (PaceNow() < due) {
     }
   }
+}
+
+// The end of a clock step is a time, not a count of passes: a step whose
+// start was late (a late wake-up, a preemption, a slow keyboard look) ends
+// on time or, when even its end has passed, at once, and the steps after it
+// are on time again. Under real-time scheduling it sleeps to shortly before
+// its end, as BusyLoop does, and spins the rest.
+[[gnu::noinline]] void RealClock::BusyLoopUntilNs(int64_t due_ns) {
+  constexpr int64_t kSpunTailNs = 300'000;
+  const int64_t due = origin_ns_ + due_ns;
+  if (RealTimeSchedulingHeld() && due - MonotonicNow() > kSpunTailNs + 50'000) {
+    const int64_t wake = due - kSpunTailNs;
+    const timespec ts{static_cast<time_t>(wake / kNsPerSecond),
+                      static_cast<long>(wake % kNsPerSecond)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);  // woken early: spins longer
+  }
+  volatile int64_t passes = 0;
+  while (MonotonicNow() < due) passes = passes + 1;
 }
 
 int64_t RealClock::MonotonicNs() { return MonotonicNow() - origin_ns_; }

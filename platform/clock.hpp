@@ -67,7 +67,8 @@ class RealClock final : public Clock {
   void SleepUntilNs(int64_t monotonic_ns) override;
   void Spend(int64_t) override {}
   // What one pass of the busy loop and of the counting loop lasts, in ns.
-  double PassNs() const { return pass_ns_; }
+  double PassNs() const override { return pass_ns_; }
+  void BusyLoopUntilNs(int64_t due_ns) override;
 
  private:
   uint32_t TicksAt(int64_t ns) const;

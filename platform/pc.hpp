@@ -7,7 +7,9 @@
 // which restore the host terminal and write the last transcript screen.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -239,6 +241,15 @@ class Clock {
   // Counts from 1 to n: a real loop on the real clock, each pass lasting the
   // same short time; n ns on the virtual one.
   virtual void BusyLoop(int32_t n) = 0;
+  // What one pass of the busy loop lasts, in ns (1 on the virtual clock).
+  virtual double PassNs() const { return 1; }
+  // Runs busy-loop passes until the monotonic clock reaches `due_ns`; none
+  // when it is there already. A clock step ends at its own deadline this
+  // way, so a step that started late is made up by the steps after it.
+  virtual void BusyLoopUntilNs(int64_t due_ns) {
+    const double left_ns = static_cast<double>(due_ns - MonotonicNs());
+    if (left_ns > 0) BusyLoop(static_cast<int32_t>(std::min(std::ceil(left_ns / PassNs()), 2e9)));
+  }
   // Monotonic nanoseconds since the program started (virtual or real); for
   // journals and benchmarks. The programs time with the loop clock; the one
   // exception is a wait in which no clock step runs (a choice picture's

@@ -237,13 +237,15 @@ TEST_F(EngineRows, ChoiceTrialsOneRowEachWithTheirScore) {
   for (int n = 0; n < 6; ++n) ASSERT_EQ(ChoiceTrial(state(), steps), TrialEnd::kNext);
   ASSERT_EQ(ChoiceTrial(state(), steps), TrialEnd::kSequenceEnd);
 
+  // rt_monotonic_ms is when a step's poll looked, its 2 us past the step's
+  // deadline (twice that for a late answer: the exposure's last poll too).
   EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "4,COMPL,0,1,1,-1,1,,,1000,Space,100,100,hit",
+                        "4,COMPL,0,1,1,-1,1,,,1000,Space,100,100.002,hit",
                         // 150 + 10 steps, the true time.
-                        "4,COMPL,0,1,2,-2,1,,,1000,a,160,160,hit",
-                        "4,COMPL,0,1,3,3,0,,,1000,Enter,41,41,false positive",
+                        "4,COMPL,0,1,2,-2,1,,,1000,a,160,160.004,hit",
+                        "4,COMPL,0,1,3,3,0,,,1000,Enter,41,41.002,false positive",
                         "4,COMPL,0,1,4,4,0,,,1000,,,,correct rejection",
-                        "4,COMPL,0,1,5,-1,1,,,1000,y,81,81,hit",
+                        "4,COMPL,0,1,5,-1,1,,,1000,y,81,81.002,hit",
                         "4,COMPL,0,1,6,-1,1,,,1000,,1150,,miss",
                     }));
   const TaskTally& tally = state().Tally;
@@ -292,7 +294,7 @@ TEST_F(EngineRows, InterferenceTrialsNameTheirPictureAndPlace) {
   ASSERT_EQ(InterferenceTrial(state(), steps), TrialEnd::kNext);
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         // 150 + 20 steps, the true time.
-                        "4,SPECI,0,1,1,-1,1,3,8,970,k,170,170,hit",
+                        "4,SPECI,0,1,1,-1,1,3,8,970,k,170,170.004,hit",
                         "4,SPECI,0,1,2,2,0,1,5,970,,,,correct rejection",
                     }));
 }
@@ -316,9 +318,9 @@ TEST_F(EngineRows, SimpleTrialsAnswerAnticipateAndRunTooSlow) {
   EXPECT_EQ(SimpleTrial(state()), TrialEnd::kNext);
   EXPECT_EQ(SimpleTrial(state()), TrialEnd::kStopTask);
   EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "1,BASIC,1,1,1,2,1,,,1000,Esc,300,300,answered",
-                        "1,BASIC,1,1,2,2,1,,,1000,j,251,251,answered",
-                        "1,BASIC,1,1,3,2,1,,,1000,z,5101,5101,too slow",
+                        "1,BASIC,1,1,1,2,1,,,1000,Esc,300,300.002,answered",
+                        "1,BASIC,1,1,2,2,1,,,1000,j,251,251.002,answered",
+                        "1,BASIC,1,1,3,2,1,,,1000,z,5101,5101.002,too slow",
                     }));
   EXPECT_EQ(Column("anticipation"), (std::vector<std::string>{"0", "1", "0"}));
 }
@@ -381,7 +383,7 @@ TEST_F(EngineRows, ALateFalsePositiveOverThe16BitRangeIsJournalledAndTheRunGoesO
   ASSERT_EQ(ChoiceTrial(state(), steps), TrialEnd::kNext);
   const std::vector<std::string> rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], "4,COMPL,0,1,1,3,0,,,15000,m,34001,34001,false positive");
+  EXPECT_EQ(rows[0], "4,COMPL,0,1,1,3,0,,,15000,m,34001,34001.004,false positive");
   EXPECT_EQ(rows[1], "4,COMPL,0,1,2,4,0,,,15000,,,,correct rejection");
   EXPECT_EQ(state().Tally.FalsePositives, 1);
 }

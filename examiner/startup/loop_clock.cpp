@@ -9,8 +9,13 @@ namespace velkor::examiner {
 LoopClock::LoopClock(Pc& pc) : clock_(pc.Time()), keys_(pc.Keys()), speaker_(pc.Sound()) {}
 
 void LoopClock::ClockStep() {
+  if (StepCount == 0) {
+    due_ns_ = static_cast<double>(count_from_ns_ >= 0 ? count_from_ns_ : clock_.MonotonicNs());
+    count_from_ns_ = -1;
+  }
   StepCount += 1;
-  clock_.BusyLoop(LoopsPerMs);
+  due_ns_ += LoopsPerMs * clock_.PassNs();
+  clock_.BusyLoopUntilNs(static_cast<int64_t>(std::ceil(due_ns_)));
   PolledKey = keys_.Poll();
   if (!PolledKey.empty()) {
     ResponseSteps = StepCount;

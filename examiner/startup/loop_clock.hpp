@@ -56,7 +56,16 @@ class LoopClock {
 
   // The unit of every timed wait: one busy loop of LoopsPerMs passes and one
   // keyboard poll; a key found clicks the speaker. No allocation, no output.
+  // Each step ends at its own deadline on the monotonic clock, LoopsPerMs
+  // passes after the last one's, counted from the first step after
+  // StepCount was set to 0: a step that starts late is made up by the ones
+  // after it, so StepCount steps always last StepCount steps' time.
   void ClockStep();
+  // The next count (the first step after StepCount is set to 0) counts from
+  // `monotonic_ns`, a moment already past, rather than from its first step:
+  // a count that must start when a frame was shown, not when the program
+  // got to it.
+  void CountFrom(int64_t monotonic_ns) { count_from_ns_ = monotonic_ns; }
 
   // Waits for the low byte of the tick counter to change, then counts the
   // passes of the counting loop until it changes once more.
@@ -80,6 +89,10 @@ class LoopClock {
   Clock& clock_;
   Keyboard& keys_;
   Speaker& speaker_;
+  // The deadline of the latest step (monotonic ns, with the fraction kept
+  // so that the steps do not drift), and where the next count starts.
+  double due_ns_ = 0;
+  int64_t count_from_ns_ = -1;
 };
 
 // Seconds from `t0` to `t1`, two time-of-day readings, with a day added

@@ -49,6 +49,19 @@ std::optional<double> EdgeTimedStepMs(LoopClock& clock) {
   return std::nullopt;
 }
 
+// Runs clock steps until the time of day changes and returns the new
+// reading. A run timed from just after one change of the time of day to
+// the step in which another falls is timed to a step, not to the time
+// base's own step (a tick on the old one): the calibration then measures
+// the step the clock keeps to within a small fraction of 1 %.
+float RunOnToTheNextChange(LoopClock& clock) {
+  const float last = clock.TimeOfDay();
+  float now = last;
+  do clock.ClockStep();
+  while ((now = clock.TimeOfDay()) == last);
+  return now;
+}
+
 constexpr int32_t kMinimumGrowth = 10000;
 constexpr double kSelfTestMs = 5500;
 constexpr char kFigurePicture[] = "########.####";
@@ -88,6 +101,7 @@ double MeasuredStepMs(LoopClock& clock, Clock& time) {
   constexpr int kRuns = 3, kSteps = 10;
   double step_ms[kRuns];
   for (double& ms : step_ms) {
+    clock.StepCount = 0;  // each run its own count of steps
     const double t0 = time.TimeOfDay();
     for (int i = 0; i < kSteps; ++i) clock.ClockStep();
     ms = SecondsBetween(t0, time.TimeOfDay()) * 1000 / kSteps;
@@ -255,9 +269,9 @@ void TimingSelfTest(ExaminerState& state) {
   }
 
   clock.StepCount = 0;
-  float t0 = clock.TimeOfDay();
+  float t0 = clock.WaitTickEdge();
   while (clock.StepCount < duration) clock.ClockStep();
-  const float e = ElapsedSeconds(t0, clock.TimeOfDay());
+  const float e = ElapsedSeconds(t0, RunOnToTheNextChange(clock));
   clock.DelayRes = static_cast<double>(e) * 1000 / clock.StepCount;
   clock.DelayErr = DelayErrFor(1000.0 * e);
   if (state.DebugMode) ShowFigure(text, "DelayRes: ", clock.DelayRes);
@@ -267,14 +281,14 @@ void TimingSelfTest(ExaminerState& state) {
   if (state.DebugMode) ShowFigure(text, "CompX:    ", clock.CompX);
 
   clock.StepCount = 0;
-  t0 = clock.TimeOfDay();
+  t0 = clock.WaitTickEdge();
   while (clock.PolledKey.empty() && clock.StepCount < clock.CompX) clock.ClockStep();
-  const float t1 = clock.TimeOfDay();
   // A key cuts the run short: after a few steps (or none, when the last step
   // of the run above still saw it) it is timed too coarsely to convert every
   // simple reaction time of the day. Both runs time the same clock step, so
   // the one measured over 5.5 s stands in.
   const bool cut_short = clock.StepCount < clock.CompX;
+  const float t1 = cut_short ? clock.TimeOfDay() : RunOnToTheNextChange(clock);
   if (clock.StepCount > 0 && !(cut_short && RunErrorBound(clock, t0, t1) > kFactorTolerance))
     clock.KeyRes = static_cast<double>(ElapsedSeconds(t0, t1)) * 1000 / clock.StepCount;
   else

@@ -28,14 +28,9 @@ const int32_t kLoopsPerMs = 1184078;  // round(131821176 / 111.328125) = round(1
 // A clock step costs 1184078 + 2000 ns. SpeedCheck's 500 steps (593.04 ms)
 // see 10 edges: e = 281/512 s.
 const double kSpeedCheckDelayRes = 548.828125 / 500;  // 1.09765625
-// The self-test: Duration = 5500 / 1.09765625 = 5010.68, so 5011 steps
-// (5943.44 ms) that see 108 edges, e = 5.931640625 s:
-const double kDelayRes = 5931.640625 / 5011;  // 1.18372393...
-// T * 1000e / ((1000e + T)(1000e - T)), T = 54.945053:
-const double kDelayErr = 54.945053 * 5931.640625 / ((5931.640625 + 54.945053) * (5931.640625 - 54.945053));
-// CompX = 5500 / kDelayRes = 4646.35: 4647 steps (5511.70 ms) see 100
-// edges, e = 5.494140625 s:
-const double kKeyRes = 5494.140625 / 4647;  // 1.18229839...
+// A clock step ends at its deadline, 1184078 ns after the last one's: the
+// keyboard poll's 2 us are inside it.
+const double kStepMs = kLoopsPerMs / 1e6;
 
 struct Started {
   std::unique_ptr<HeadlessPc> pc;
@@ -59,19 +54,44 @@ TEST(Calibration, GivesTheFiguresDerivedFromTheVirtualCosts) {
   SpeedCheck(state);
   EXPECT_DOUBLE_EQ(state.Clock.DelayRes, kSpeedCheckDelayRes);
   TimingSelfTest(state);
-  EXPECT_DOUBLE_EQ(state.Clock.DelayRes, kDelayRes);
-  EXPECT_DOUBLE_EQ(state.Clock.DelayErr, kDelayErr);
-  EXPECT_DOUBLE_EQ(state.Clock.CompX, 5500 / kDelayRes);
-  EXPECT_DOUBLE_EQ(state.Clock.KeyRes, kKeyRes);
+  // Both runs are timed from just after a tick edge to the step in which a
+  // later edge falls: to a step or so in 5.5 s, not to a tick.
+  EXPECT_NEAR(state.Clock.DelayRes, kStepMs, kStepMs * 0.0005);
+  // The run of ceil(5500 / 1.09765625) = 5011 steps, and up to a tick more
+  // to the edge.
+  EXPECT_LE(state.Clock.DelayErr, DelayErrFor(5011 * kStepMs));
+  EXPECT_GE(state.Clock.DelayErr, DelayErrFor(5011 * kStepMs + kTickMs));
+  EXPECT_DOUBLE_EQ(state.Clock.CompX, 5500 / state.Clock.DelayRes);
+  EXPECT_NEAR(state.Clock.KeyRes, kStepMs, kStepMs * 0.0005);
   // Without debug mode the self-test writes its notice and nothing more.
   const auto lines = s.pc->Text().DumpLines();
   EXPECT_EQ(lines[13], "    Timing check...");
   for (int row = 15; row <= 25; ++row) EXPECT_EQ(lines[row - 1], "") << row;
 }
 
-// What one clock step truly lasts on the virtual clock: the busy loop and
-// the keyboard poll.
-double TrueStepMs(const ExaminerState& state) { return (state.Clock.LoopsPerMs + 2000) / 1e6; }
+// What one clock step truly lasts on the virtual clock: its loop passes at
+// 1 ns each (the keyboard poll is inside them).
+double TrueStepMs(const ExaminerState& state) { return state.Clock.LoopsPerMs / 1e6; }
+
+TEST(Calibration, AFirstStartMeasuresTheStepItKeepsWhateverThePhaseOfTheTick) {
+  // The tick's reading error is up to a tick at each end of a run: 2 % of
+  // 5.5 s. Timed from edge to edge, every phase measures the step to well
+  // inside 0.5 %.
+  for (int minute = 0; minute < 60; minute += 7) {
+    for (TimeBase base : {TimeBase::Tick, TimeBase::Fine}) {
+      const StartMoment moment{{2026, 12, 22}, 9 * 3600 + minute * 60 + minute * 0.37};
+      SCOPED_TRACE(std::to_string(minute) + (base == TimeBase::Tick ? " tick" : " fine"));
+      Started s = Start("", moment, {}, base);
+      ExaminerState& state = *s.state;
+      CalibrateLoopsPerMs(state);
+      SpeedCheck(state);
+      TimingSelfTest(state);
+      const double step_ms = TrueStepMs(state);
+      EXPECT_NEAR(state.Clock.DelayRes, step_ms, step_ms * 0.001);
+      EXPECT_NEAR(state.Clock.KeyRes, step_ms, step_ms * 0.001);
+    }
+  }
+}
 
 TEST(Calibration, ASecondStartTheSameDayTimesTheFactorsOnTheStepOfThisStart) {
   // The saved figures were measured on a step of another length than this
@@ -169,8 +189,8 @@ TEST(Calibration, OnTheFineTimeBaseTheStepIsBroughtToOneMs) {
                              StartMoment{{2026, 12, 22}, c.seconds_since_midnight}, TimeBase::Fine));
     ExaminerState state(*pc, "");
     CalibrateLoopsPerMs(state);
-    // A step costs its loop passes at 1 ns and a keyboard poll of 2 us.
-    const double step_ms = (state.Clock.LoopsPerMs + 2000) / 1e6;
+    // A step costs its loop passes at 1 ns (its keyboard poll inside them).
+    const double step_ms = TrueStepMs(state);
     EXPECT_NEAR(step_ms, 1.0, 0.01);
     EXPECT_EQ(state.Clock.StepCount, 0);
   }
@@ -237,12 +257,18 @@ class ArrivalPc final : public Pc {
   struct ArrivingKeys final : Keyboard {
     ArrivingKeys(HeadlessPc& pc, int64_t early_ns) : pc(pc), early_ns(early_ns) {}
     std::string Poll() override {
+      if (++polls == slow_poll) pc.Time().Spend(slow_poll_ns);
+      if (first_poll_after_flush_ns < 0) first_poll_after_flush_ns = pc.Time().MonotonicNs();
       std::string key = pc.Keys().Poll();
       if (!key.empty()) arrived_ns = early_ns < 0 ? -1 : pc.Time().MonotonicNs() - early_ns;
       return key;
     }
     std::string Read() override { return pc.Keys().Read(); }
-    void Flush() override { pc.Keys().Flush(); }
+    void Flush() override {
+      flushed_ns = pc.Time().MonotonicNs();
+      first_poll_after_flush_ns = -1;
+      pc.Keys().Flush();
+    }
     ShiftState Shift() const override { return pc.Keys().Shift(); }
     void SetInsert(bool on) override { pc.Keys().SetInsert(on); }
     bool Enhanced() const override { return true; }
@@ -251,9 +277,23 @@ class ArrivalPc final : public Pc {
     HeadlessPc& pc;
     int64_t early_ns;
     int64_t arrived_ns = -1;
+    int64_t flushed_ns = -1, first_poll_after_flush_ns = -1;
+    int polls = 0, slow_poll = 0;
+    int64_t slow_poll_ns = 0;
   };
   HeadlessPc& inner_;
   ArrivingKeys keys_;
+
+ public:
+  // The n-th poll takes `extra_ns` longer (a slow look, or the program
+  // preempted just then).
+  void SlowPoll(int n, int64_t extra_ns) {
+    keys_.slow_poll = n;
+    keys_.slow_poll_ns = extra_ns;
+  }
+  // When the keys were last emptied, and the first look at them after it.
+  int64_t FlushedNs() const { return keys_.flushed_ns; }
+  int64_t FirstPollAfterFlushNs() const { return keys_.first_poll_after_flush_ns; }
 };
 
 TEST(LoopClockStep, AKeyCountsFromWhenItArrivedWhereTheKeyboardCanTell) {
@@ -276,21 +316,68 @@ TEST(LoopClockStep, AKeyCountsFromWhenItArrivedWhereTheKeyboardCanTell) {
   }
 }
 
-// The clock time at which the self-test's 5.5 s run takes its last step:
-// calibration and SpeedCheck as above, then 5010 steps.
-int64_t LastStepOfTheSelfTestNs() {
-  Started s = Start();
-  CalibrateLoopsPerMs(*s.state);
-  SpeedCheck(*s.state);
-  // The self-test's first reading follows SpeedCheck's last one with nothing
-  // in between, so on the virtual clock it waits for the next tick edge.
-  s.state->Clock.TimeOfDay();
-  return s.pc->Time().MonotonicNs() + 5010LL * (kLoopsPerMs + 2000);
+TEST(LoopClockStep, AStepThatStartsLateIsMadeUpByTheStepsAfterIt) {
+  // Steps of 1 ms from a count started at 7 ms; a key due at 67 ms, 60 ms
+  // into the count, is read by step 60 however late some earlier step was.
+  struct Case {
+    const char* name;
+    int slow_poll;
+    int64_t slow_ns;
+    bool count_from_the_past;
+  };
+  const Case cases[] = {
+      {"every step on time", 0, 0, false},
+      {"a slow keyboard look in step 10", 10, 3'500'000, false},
+      {"preempted for 27.3 ms in step 20", 20, 27'300'000, false},
+      {"a count from a moment 2.6 ms past", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto headless = MakeTestPc(NineOClock(), {{"k", "k", 67}});
+    ArrivalPc pc(*headless, -1);
+    pc.SlowPoll(c.slow_poll, c.slow_ns);
+    LoopClock clock(pc);
+    clock.LoopsPerMs = 1'000'000;
+    Clock& time = pc.Time();
+    time.Spend(c.count_from_the_past ? 9'600'000 : 7'000'000);
+    if (c.count_from_the_past) clock.CountFrom(7'000'000);
+    clock.StepCount = 0;
+    double behind_ms = 0;  // how far the count fell behind the clock, once caught up
+    while (clock.PolledKey.empty() && clock.StepCount < 200) {
+      clock.ClockStep();
+      const double elapsed_ms = (time.MonotonicNs() - 7'000'000) / 1e6;
+      if (clock.StepCount > 50) behind_ms = std::max(behind_ms, elapsed_ms - clock.StepCount);
+    }
+    EXPECT_EQ(clock.PolledKey, "k");
+    EXPECT_EQ(clock.ResponseSteps, 60);
+    // Once made up, StepCount steps have lasted StepCount ms (and one poll).
+    EXPECT_LT(behind_ms, 0.01);
+  }
+}
+
+// A first start on the virtual clock without keys; the keyboard notes when
+// the self-test emptied it (just after the last step of its 5.5 s run) and
+// when the KeyRes run looked at it first (at the end of its first step).
+struct WatchedStart {
+  int64_t flushed_ns = 0, key_run_first_poll_ns = 0;
+  double step_ms = 0;
+};
+WatchedStart WatchFirstStart(TimeBase base) {
+  auto headless = MakeTestPc(NineOClock(), {}, std::make_unique<VirtualClock>(NineOClock(), base));
+  ArrivalPc pc(*headless, -1);
+  ExaminerState state(pc, "");
+  state.BatteryTexts[6] = "Timing check";
+  CalibrateLoopsPerMs(state);
+  SpeedCheck(state);
+  TimingSelfTest(state);
+  return {pc.FlushedNs(), pc.FirstPollAfterFlushNs(), TrueStepMs(state)};
 }
 
 TEST(Calibration, AKeyInTheLastStepOfTheLongRunLeavesKeyResAtDelayRes) {
   // The KeyRes run then makes no step at all; the 5.5 s figure stands in.
-  const int64_t due_ms = LastStepOfTheSelfTestNs() / 1'000'000 + 1;
+  // A key due in the last whole ms before the keys were emptied is read by
+  // that run's last step, a step being longer than 1 ms.
+  const int64_t due_ms = WatchFirstStart(TimeBase::Tick).flushed_ns / 1'000'000;
   Started s = Start("", testing::NineOClock(), {{"a", "a", due_ms}});
   ExaminerState& state = *s.state;
   CalibrateLoopsPerMs(state);
@@ -302,15 +389,11 @@ TEST(Calibration, AKeyInTheLastStepOfTheLongRunLeavesKeyResAtDelayRes) {
   EXPECT_TRUE(std::isfinite(state.Clock.KeyRes));
 }
 
-// When a first start's KeyRes run begins, in ms of the virtual clock: the
-// end of a self-test that no key cuts short, less that run's CompX steps.
+// When a first start's KeyRes run begins, in ms of the virtual clock: one
+// step before its first look at the keyboard.
 int64_t KeyResRunStartMs(TimeBase base) {
-  Started s = Start("", testing::NineOClock(), {}, base);
-  CalibrateLoopsPerMs(*s.state);
-  SpeedCheck(*s.state);
-  TimingSelfTest(*s.state);
-  const double run_ns = std::ceil(s.state->Clock.CompX) * (s.state->Clock.LoopsPerMs + 2000);
-  return static_cast<int64_t>((s.pc->Time().MonotonicNs() - run_ns) / 1e6);
+  const WatchedStart w = WatchFirstStart(base);
+  return static_cast<int64_t>((w.key_run_first_poll_ns - w.step_ms * 1e6) / 1e6);
 }
 
 TEST(Calibration, AKeyRunCutShortIsUsedOnlyWhenItWasTimedPreciselyEnough) {
@@ -362,11 +445,9 @@ TEST(Calibration, MeasuresAcrossMidnight) {
   SpeedCheck(state);
   TimingSelfTest(state);
   EXPECT_EQ(s.pc->Time().Date().day, 23);
-  // What a step truly costs on the virtual clock; the measurements are
-  // within a tick or two of 5.5 s of it.
-  const double step_ms = (state.Clock.LoopsPerMs + 2000) / 1e6;
-  EXPECT_NEAR(state.Clock.DelayRes, step_ms, step_ms * 0.02);
-  EXPECT_NEAR(state.Clock.KeyRes, step_ms, step_ms * 0.02);
+  const double step_ms = TrueStepMs(state);
+  EXPECT_NEAR(state.Clock.DelayRes, step_ms, step_ms * 0.001);
+  EXPECT_NEAR(state.Clock.KeyRes, step_ms, step_ms * 0.001);
   EXPECT_GT(state.Clock.DelayErr, 0);
   EXPECT_LT(state.Clock.DelayErr, 0.02);
 }
@@ -400,10 +481,10 @@ TEST(Calibration, DebugScreenOfTheSelfTest) {
       "",
       "    DelayRes:        1.2070",
       "    Duration:     4556.6343",
-      "    DelayRes:        1.1812",
-      "    CompX:        4656.2090",
-      "    KeyRes:          1.1793",
-      "    DelayErr:        0.0102",
+      "    DelayRes:        1.1839",
+      "    CompX:        4645.7931",
+      "    KeyRes:          1.1837",
+      "    DelayErr:        0.0101",
       "",
       "    Press a key to continue ...",
   };

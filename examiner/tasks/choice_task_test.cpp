@@ -99,7 +99,8 @@ TEST(ChoiceTask, AFixedBlockScoresEveryCode) {
   EXPECT_FALSE(state.Engine.StopTask);
   EXPECT_EQ(state.Engine.CarriedExposure, 0);
   // Trials follow each other at exposure + interval.
-  EXPECT_EQ(harness.OnsetTimes()[1] - harness.OnsetTimes()[0], 450 * kMs);
+  // Each wait ends with its last step's key poll, 2 us past its deadline.
+  EXPECT_NEAR(harness.OnsetTimes()[1] - harness.OnsetTimes()[0], 450 * kMs, 0.01 * kMs);
 }
 
 TEST(ChoiceTask, TheCarriedExposureReplacesTheFirstPart) {
@@ -142,7 +143,7 @@ TEST(InterferenceTask, TheInterferencePictureLeadsAndStays) {
   RunInterferenceTask(state, 0);
 
   ASSERT_EQ(harness.OnsetCount(), 2);
-  EXPECT_EQ(harness.OnsetTimes()[1] - harness.OnsetTimes()[0], 700 * kMs);
+  EXPECT_NEAR(harness.OnsetTimes()[1] - harness.OnsetTimes()[0], 700 * kMs, 0.01 * kMs);
   EXPECT_EQ(state.Tally.TrialRt[1], 600);
   EXPECT_EQ(state.Tally.Misses, 1);
   EXPECT_EQ(state.Tally.CorrectRejections, 1);

@@ -243,7 +243,8 @@ TaskHarness::TaskHarness(Options options) {
 
   ExaminerState& state = *state_;
   const auto step_ns = static_cast<int64_t>(options.step_ms * 1e6);
-  state.Clock.LoopsPerMs = static_cast<int32_t>(step_ns > kPollNs + 1 ? step_ns - kPollNs : 1);
+  // A step ends at its deadline: its poll's cost is inside it.
+  state.Clock.LoopsPerMs = static_cast<int32_t>(std::max<int64_t>(step_ns, 1));
   state.Clock.DelayRes = options.step_ms;
   state.Clock.KeyRes = options.step_ms;
   state.VgaPresent = true;

@@ -27,7 +27,7 @@ struct TestExaminer {
   TestExaminer() {
     state.Clock.DelayRes = 1.0;
     state.Clock.KeyRes = 1.0;
-    state.Clock.LoopsPerMs = 998'000;  // with the 2 us key poll, 1 ms a step
+    state.Clock.LoopsPerMs = 1'000'000;  // 1 ms a step, its key poll inside it
   }
 };
 

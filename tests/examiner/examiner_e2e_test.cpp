@@ -83,7 +83,7 @@ TEST(ExaminerStart, DebugShowsTheCalibrationAndTheSelfTestFigures) {
   EXPECT_TRUE(Shows(screens[0], "                   Calibrating ..."));
   EXPECT_TRUE(Shows(screens[0], "                        msec Estimate:  1184078"));
   EXPECT_TRUE(Shows(screens[0], "                   Press a key to resume ..."));
-  EXPECT_TRUE(Shows(screens[1], "    KeyRes:          1.1824"));
+  EXPECT_TRUE(Shows(screens[1], "    KeyRes:          1.1841"));
   EXPECT_TRUE(Shows(screens[1], "    Press a key to continue ..."));
 }
 

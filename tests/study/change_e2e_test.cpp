@@ -110,8 +110,9 @@ TEST_F(ThreeVisits, TheChangeFromTheSecondToTheThirdIsReliablyWorseAndTheFirstCh
   EXPECT_EQ(run.out, run.File("change.txt"));
   EXPECT_NE(run.out.find("Test-retest figures: test figures"), std::string::npos) << run.out;
   bool worse_line = false;
+  const std::string rci = RowOf(rows, "1", "2", "3").at("rci");
   for (const std::string& line : TextLines(run.out))
-    worse_line |= line.find("  3  ") != std::string::npos && line.find("2.6") != std::string::npos &&
+    worse_line |= line.find("  3  ") != std::string::npos && line.find(rci) != std::string::npos &&
                   line.find("reliably worse") != std::string::npos;
   EXPECT_TRUE(worse_line) << run.out;
 
