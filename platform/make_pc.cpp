@@ -10,7 +10,7 @@
 #include "platform/simulated_subject.hpp"
 #include "platform/pc.hpp"
 #include "platform/pc_base.hpp"
-#include "platform/terminal/terminal_pc.hpp"
+#include "platform/terminal/terminal_open.hpp"
 #include "platform/terminal_text.hpp"
 #include "platform/window/window_open.hpp"
 
@@ -136,18 +136,7 @@ std::unique_ptr<Pc> MakePc(const std::string& program) {
     }
     return std::make_unique<HeadlessPc>(std::move(settings), std::move(script), frames, subject);
   }
-  std::unique_ptr<TerminalPc> terminal;
-  try {
-    terminal = std::make_unique<TerminalPc>(std::move(settings));
-  } catch (const FatalError& error) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), ForTerminal(error.what()).c_str());
-    std::exit(1);
-  }
-  if (program == "examiner") {
-    if (const std::string notice = terminal->NoticeWhatTheTerminalCannotShow(); !notice.empty())
-      terminal->Exit(0, program + ": stopped at the " + notice + "; no examination was given");
-  }
-  return terminal;
+  return OpenTerminalPc(std::move(settings), program);
 }
 
 }  // namespace velkor

@@ -336,6 +336,9 @@ class Host {
   // One line naming what the host refused at the last begin (for the debug
   // screen); empty when it granted everything.
   virtual std::string CriticalSectionReport() const { return {}; }
+  // Whether the critical section now holds the processor as it asked, on
+  // the real clock: a multitasking host then has nothing to warn of.
+  virtual bool ProcessorGranted() const { return false; }
   // Ctrl-C / Ctrl-Break: ignored while the field editor runs.
   virtual void SetBreakMode(BreakMode mode) = 0;
   // An environment variable, empty when unset.

@@ -1,7 +1,5 @@
 #include "platform/pc_base.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host_process.hpp"
 #include "platform/terminal_text.hpp"
 
 namespace velkor {
@@ -91,24 +90,9 @@ std::string FindProgram(const std::string& old_name) {
     }
   }
   if (name.empty()) return {};
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::vector<std::filesystem::path> dirs;
-  if (!ec) dirs.push_back(self.parent_path());
-  if (const char* path = std::getenv("PATH")) {
-    std::string all = path;
-    size_t start = 0;
-    while (start <= all.size()) {
-      size_t end = all.find(':', start);
-      if (end == std::string::npos) end = all.size();
-      if (end > start) dirs.emplace_back(all.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  for (const auto& dir : dirs) {
-    auto candidate = dir / name;
-    if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate, ec))
-      return candidate.string();
+  for (const auto& dir : ProgramSearchFolders()) {
+    auto candidate = ProgramFileIn(dir, name);
+    if (!candidate.empty()) return candidate.string();
   }
   return {};
 }
@@ -130,16 +114,7 @@ std::string PcBase::HandOver(const std::string& program, const std::vector<std::
   // when VELKOR_DISPLAY does not choose).
   ::setenv(kHandedDisplayVariable, BackendName().c_str(), 1);
   Leave();
-  std::vector<char*> argv;
-  std::string arg0 = path;
-  argv.push_back(arg0.data());
-  std::vector<std::string> copies = args;
-  for (auto& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execv(path.c_str(), argv.data());
-  std::fprintf(stderr, "%s: cannot start %s: %s\n", program_.c_str(), ForTerminal(path).c_str(),
-               std::strerror(errno));
-  std::exit(1);
+  StartInPlace(path, args, program_);
 }
 
 }  // namespace velkor

@@ -27,6 +27,9 @@ class PosixHost final : public Host {
   void EndCriticalSection() override;
   bool InCriticalSection() const override { return in_critical_; }
   std::string CriticalSectionReport() const override { return section_.Report(); }
+  bool ProcessorGranted() const override {
+    return real_clock_ && in_critical_ && section_.Held() && section_.Report().empty();
+  }
   void SetBreakMode(BreakMode mode) override;
   std::string Env(const std::string& name) const override;
 

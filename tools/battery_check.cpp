@@ -552,7 +552,7 @@ BatteryCheck CheckBattery(const std::string& dir) {
     const std::optional<fs::path> path = FindFile(dir, command);
     if (!path) continue;
     struct stat info {};
-    if (stat(path->c_str(), &info) != 0 || !(info.st_mode & S_IXUSR))
+    if (stat(path->string().c_str(), &info) != 0 || !(info.st_mode & S_IXUSR))
       problem(std::string(command) + " is not executable");
     const std::string control = ControlFileOfCommand(ReadFile(*path).value_or(""));
     if (control.empty()) {

@@ -164,8 +164,11 @@ std::string IsoLocalTime(LocalDate date, double seconds_since_midnight) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month,
                 date.day, asked.tm_hour, asked.tm_min, asked.tm_sec);
   std::string out = text;
-  if (std::mktime(&local) == static_cast<std::time_t>(-1)) return out;
-  const long offset_minutes = local.tm_gmtoff / 60;
+  const std::time_t moment = std::mktime(&local);
+  if (moment == static_cast<std::time_t>(-1)) return out;
+  // The offset is the local clock read as if it were UTC, less the moment.
+  std::tm as_utc = local;
+  const long offset_minutes = static_cast<long>(timegm(&as_utc) - moment) / 60;
   const long magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
   std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset_minutes < 0 ? '-' : '+',
                 magnitude / 60, magnitude % 60);

@@ -50,11 +50,16 @@ int RunExaminer(ExaminerState& state) {
   Pc& pc = state.pc;
   state.DebugMode = false;
   state.MultitaskState = CheckMultitasking(pc);
-  if (state.MultitaskState != 0 && state.CommandTail.find("/NWW") == std::string::npos) {
-    // No critical section has been begun yet; the examiner simply leaves.
-    if (!WarnOfMultitasking(state)) FatalExit(state, ExitKind::kQuit);
-  }
   pc.System().BeginCriticalSection();
+  // Windows is always there on a Windows PC: what matters is whether it
+  // gave us the processor. Only when it did not is the examiner warned.
+  if (state.MultitaskState != 0 && !pc.System().ProcessorGranted() &&
+      state.CommandTail.find("/NWW") == std::string::npos) {
+    pc.System().EndCriticalSection();
+    // Nothing of the session exists yet; the examiner simply leaves.
+    if (!WarnOfMultitasking(state)) FatalExit(state, ExitKind::kQuit);
+    pc.System().BeginCriticalSection();
+  }
   state.BackgroundColour = 6;
   state.VgaPresent = pc.Screen().ProbeEgaMode();
   pc.Text().SetMode(80, false);
