@@ -64,11 +64,12 @@ void WriteGraph(Report& r, bool in_parts) {
   std::string scale_label = std::string(7, ' ') + "T SCORE" + std::string(30, ' ');
   std::string task_row, code_row;
 
-  // A run task's score that was not scored gets no bar and a mark in its
-  // cell, never the bar of a T-score of 0 or 50.
+  // A score that was not scored (a skipped or custom task too) gets no bar
+  // and a mark in its cell, never the bar or the figure of a T-score of 0
+  // or 50: a T of 0 reads as five SDs below the norm.
   auto unscored = [](const TaskBlock& block, int m) {
     const BlockScores& s = block.scores;
-    return !SkippedOrCustom(block) && (s.status != BlockStatus::kScored || s.no_norms[m]);
+    return s.status != BlockStatus::kScored || s.no_norms[m];
   };
   r.last_graph.clear();
   for (TaskBlock& block : blocks) {
@@ -150,10 +151,10 @@ void WriteGraph(Report& r, bool in_parts) {
     const GraphBar& bar = r.last_graph[j];
     rt_line += !bar.has_rt        ? std::string(5, ' ')
                : bar.rt_unscored ? std::string(kUnscoredCell)
-                                 : FormatPicture(" ####", {s.t_score[kMeanRt]});
+                                 : " " + FitNumber("####", s.t_score[kMeanRt]);
     tp_line += !bar.has_tp        ? std::string(5, ' ')
                : bar.tp_unscored ? std::string(kUnscoredCell)
-                                 : FormatPicture(" ####", {s.t_score[kTruePositives]});
+                                 : " " + FitNumber("####", s.t_score[kTruePositives]);
   }
   // On the screen the words go where they would wrap the line.
   const std::string words = "   T-Scores";
@@ -194,7 +195,8 @@ std::string ShortCoverageNote(const Report& r, size_t first, size_t end) {
   std::string no_norms, not_scorable;
   for (size_t j = first; j < end && j < r.last_graph.size(); ++j) {
     const GraphBar& bar = r.last_graph[j];
-    if (!bar.rt_unscored && !bar.tp_unscored) continue;
+    // A skipped or custom task lacks no norms and is no run that failed.
+    if ((!bar.rt_unscored && !bar.tp_unscored) || SkippedOrCustom(r.state.exam.blocks[j])) continue;
     std::string& list =
         r.state.exam.blocks[j].scores.status == BlockStatus::kNotScorable ? not_scorable : no_norms;
     list += (list.empty() ? "" : ", ") + std::to_string(j + 1);

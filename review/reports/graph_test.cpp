@@ -1,7 +1,7 @@
 // The character graph at the edges of its scale: bars reach the highest row
 // they are at least equal to, paper runs from T 100 to 5 and the screen
 // from 80 to 20; missing scores leave blank cells, skipped and custom
-// blocks keep their column without bars.
+// blocks keep their column without bars and with "--" for their T-scores.
 #include "review/reports/graph.hpp"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,8 @@ const Case kCases[] = {
     {"at the lowest paper row", 3, 0, "     ", 5, 81, 5, 0, 80, 80, "    5", "   81"},
     {"memory has no RT score", 11, 0, "     ", 0, 30, 0, 0, 30, 30, "     ", "   30"},
     {"a simple task has no TP score", 1, 0, "     ", 60, 0, 60, 60, 0, 0, "   60", "     "},
-    {"a skipped block", 3, 0, "-SKIP", 60, 60, 0, 0, 0, 0, "    0", "    0"},
-    {"a custom block", 3, 25, "-CUST", 70, 70, 0, 0, 0, 0, "    0", "    0"},
+    {"a skipped block", 3, 0, "-SKIP", 60, 60, 0, 0, 0, 0, "   --", "   --"},
+    {"a custom block", 3, 25, "-CUST", 70, 70, 0, 0, 0, 0, "   --", "   --"},
 };
 
 class Graph : public ::testing::Test {
@@ -53,6 +53,9 @@ class Graph : public ::testing::Test {
       block.task_number = c.task;
       block.custom_task_number = c.custom;
       block.scores.code = c.code;
+      block.scores.status = c.custom != 0                      ? BlockStatus::kCustom
+                            : std::string(c.code) == "-SKIP" ? BlockStatus::kSkipped
+                                                             : BlockStatus::kScored;
       block.scores.t_score[kMeanRt] = c.rt;
       block.scores.t_score[kTruePositives] = c.tp;
       state_.exam.blocks.push_back(block);

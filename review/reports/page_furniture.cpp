@@ -335,7 +335,27 @@ std::string Figures(const TaskBlock& block, std::string figures) {
   return figures;
 }
 
-std::string StarText(float z) {
+std::string FitNumber(std::string_view field, float value) {
+  const size_t width = field.size();
+  std::string text = FormatPicture(field, {value});
+  const size_t point = field.find('.');
+  for (size_t decimals = point == std::string_view::npos ? 0 : width - point - 1; text.size() > width;) {
+    if (decimals == 0) {
+      if (width < 2) return std::string(width, value < 0 ? '<' : '>');
+      return value < 0 ? "<-" + std::string(width - 2, '9') : ">" + std::string(width - 1, '9');
+    }
+    --decimals;
+    std::string picture(width - (decimals > 0 ? decimals + 1 : 0), '#');
+    if (decimals > 0) picture += "." + std::string(decimals, '#');
+    text = FormatPicture(picture, {value});
+  }
+  return text;
+}
+
+std::string StarText(float z_value) {
+  // Decided on the z as the reports print it (two decimals), so that a
+  // star never contradicts its figure.
+  const float z = PrintedZ(z_value);
   std::string stars = "   ";
   if (z <= -1.5f) stars = "*  ";
   if (z <= -2) stars = "** ";
@@ -343,11 +363,47 @@ std::string StarText(float z) {
   return stars;
 }
 
+void WriteBody(Report& r, std::vector<BodyLine> body, int last_row) {
+  auto count = [&](const BodyLine& line) {
+    r.starred_count += line.stars;
+    r.scored_cells += line.scored;
+    r.unscored_cells += line.unscored;
+  };
+  for (const BodyLine& line : body) count(line);
+  if (r.PrintMode()) {
+    for (const BodyLine& line : body) r.out.Line(line.text);
+    return;
+  }
+  TextScreen& screen = r.pc.Text();
+  const int first_row = screen.CursorRow();
+  const int rows = std::max(1, last_row - first_row + 1);
+  if (static_cast<int>(body.size()) > rows) std::erase_if(body, [](const BodyLine& line) { return line.separator; });
+  const int lines = static_cast<int>(body.size());
+  // One row of each part but the last says that more follows.
+  const int per_part = lines > rows ? std::max(1, rows - 1) : rows;
+  r.screen_parts = lines > rows ? (lines + per_part - 1) / per_part : 1;
+  if (r.screen_part < 0 || r.screen_part >= r.screen_parts) r.screen_part = r.screen_part < 0 ? r.screen_parts - 1 : 0;
+  const int from = r.screen_part * per_part;
+  const int to = std::min(lines, from + per_part);
+  for (int k = from; k < to; ++k) r.out.Line(body[k].text);
+  if (r.screen_part + 1 < r.screen_parts) {
+    screen.Locate(last_row, 1);
+    WriteCentred(r, "(more on the next screen: press [Enter])");
+  } else if (!r.state.report_files_notice.empty() && r.state.report_files_notice.size() <= 79 && to - from < rows) {
+    screen.Locate(last_row, 1);
+    screen.Print(r.state.report_files_notice);
+    r.state.report_files_notice_shown = true;
+  }
+}
+
 bool AskToRetry(Report& r, const std::string& message) {
   TextScreen& screen = r.pc.Text();
-  // The row still holds the longer "Sending output" line.
-  screen.Locate(8, 1);
-  screen.Print(std::string(77, ' '));
+  // The rows may still hold the longer "Sending output" line and the exam
+  // summary: nothing of them may be left behind the message.
+  for (int row = 8; row <= 10; ++row) {
+    screen.Locate(row, 1);
+    screen.Print(std::string(79, ' '));
+  }
   screen.Locate(8, 1);
   screen.PrintLine(message);
   r.pc.Sound().Beep();

@@ -68,8 +68,28 @@ std::string Figures(const TaskBlock& block, std::string figures);
 // scored with the results file's age and education where the state file
 // differs. Also the last lines of `CoverageNotes`.
 std::vector<std::string> SessionNotes(const ReviewState& state);
+// `value` through the number field `field` ("###.##"), never wider than
+// it: a value too wide for it loses decimals first, then shows as the
+// field's limit ("<-99", ">999"), so that a row keeps its columns.
+std::string FitNumber(std::string_view field, float value);
 // Star text of a signed z-score: "*  ", "** ", "***" or three blanks.
 std::string StarText(float z);
+
+// One line of a table page's body, with what its cells count for the star
+// legend.
+struct BodyLine {
+  std::string text;
+  int stars = 0, scored = 0, unscored = 0;
+  bool separator = false;  // the empty line after every third position
+};
+// Writes the body and counts what it holds into the page's legend counts
+// (the whole body's, whichever part is shown: the legend is the page's).
+// On paper all of it. On the screen the rows from the cursor's row down to
+// `last_row`: the empty lines go first when the body does not fit, and a
+// body that still does not fit is shown in parts, the examiner's next key
+// showing the next part. A free row left at the end tells where the report
+// files went.
+void WriteBody(Report& r, std::vector<BodyLine> body, int last_row);
 
 // The printer-error prompt on rows 8 and 9: `message` (with the bell), then
 // the retry line; true when the examiner asks to try again, false on Esc.

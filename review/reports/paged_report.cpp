@@ -30,14 +30,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// One line of a table page's body, with what its cells count for the star
-// legend.
-struct BodyLine {
-  std::string text;
-  int stars = 0, scored = 0, unscored = 0;
-  bool separator = false;  // the empty line after every third position
-};
-
 // The star text of a z-score counted into `line`.
 std::string StarsOf(BodyLine& line, float z) {
   const std::string stars = StarText(z);
@@ -91,50 +83,6 @@ std::vector<BodyLine> ScoredBody(Report& r, WriteRow row,
     }
   }
   return body;
-}
-
-// Writes the body and counts what the shown lines hold into the page's
-// legend counts. On paper all of it. On the screen the rows from the
-// cursor's row down to `last_row`: the empty lines go first when the body
-// does not fit, and a body that still does not fit is shown in parts, the
-// examiner's next key showing the next part. A free row left at the end
-// tells where the report files went.
-void WriteBody(Report& r, std::vector<BodyLine> body, int last_row) {
-  auto count = [&](const BodyLine& line) {
-    r.starred_count += line.stars;
-    r.scored_cells += line.scored;
-    r.unscored_cells += line.unscored;
-  };
-  if (r.PrintMode()) {
-    for (const BodyLine& line : body) {
-      count(line);
-      r.out.Line(line.text);
-    }
-    return;
-  }
-  TextScreen& screen = r.pc.Text();
-  const int first_row = screen.CursorRow();
-  const int rows = std::max(1, last_row - first_row + 1);
-  if (static_cast<int>(body.size()) > rows) std::erase_if(body, [](const BodyLine& line) { return line.separator; });
-  const int lines = static_cast<int>(body.size());
-  // One row of each part but the last says that more follows.
-  const int per_part = lines > rows ? std::max(1, rows - 1) : rows;
-  r.screen_parts = lines > rows ? (lines + per_part - 1) / per_part : 1;
-  if (r.screen_part < 0 || r.screen_part >= r.screen_parts) r.screen_part = r.screen_part < 0 ? r.screen_parts - 1 : 0;
-  const int from = r.screen_part * per_part;
-  const int to = std::min(lines, from + per_part);
-  for (int k = from; k < to; ++k) {
-    count(body[k]);
-    r.out.Line(body[k].text);
-  }
-  if (r.screen_part + 1 < r.screen_parts) {
-    screen.Locate(last_row, 1);
-    WriteCentred(r, "(more on the next screen: press [Enter])");
-  } else if (!r.state.report_files_notice.empty() && r.state.report_files_notice.size() <= 79 && to - from < rows) {
-    screen.Locate(last_row, 1);
-    screen.Print(r.state.report_files_notice);
-    r.state.report_files_notice_shown = true;
-  }
 }
 
 std::string Trim(const std::string& text) {
@@ -274,12 +222,12 @@ void WriteReactionTimePage(Report& r) {
         line.text = RowStart(i, TaskLabel(r.state, block));
         const std::string range_stars = Stars(line, block, kRange);
         const std::string mean_stars = Stars(line, block, kMeanRt);
-        line.text += Figures(block, FormatPicture("####_-####\\ \\  ####    ####\\ \\ ",
-                                                  {block.best_rt, block.worst_rt, range_stars, block.median_rt,
-                                                   s.value[kMeanRt], mean_stars}));
-        line.text += s.Scored(kMeanRt)
-                         ? FormatPicture("###.##   ###%", {s.z[kMeanRt], static_cast<int16_t>(ZToPercentile(s.z[kMeanRt]))})
-                         : FormatPicture(" \\   \\", {UnscoredMark(block)});
+        line.text += Figures(block, FitNumber("####", block.best_rt) + "-" + FitNumber("####", block.worst_rt) +
+                                        range_stars + "  " + FitNumber("####", block.median_rt) + "    " +
+                                        FitNumber("####", s.value[kMeanRt]) + mean_stars + " ");
+        line.text += s.Scored(kMeanRt) ? FitNumber("###.##", s.z[kMeanRt]) +
+                                             FormatPicture("   ###%", {static_cast<int16_t>(ZToPercentile(s.z[kMeanRt]))})
+                                       : FormatPicture(" \\   \\", {UnscoredMark(block)});
         return true;
       },
       [](const TaskBlock& block) { return block.task_number != 11; });
@@ -364,9 +312,10 @@ void WriteAccuracyPage(Report& r) {
           std::string picture = part == 0 ? "  ##/##" : "   ##/##";
           if (wide[part]) picture = part == 0 ? "###/###" : " ###/###";
           if (s.Scored(m)) {
-            line.text += FormatPicture(picture + "\\ \\ ###.## ###%" + (part == 0 ? " " : ""),
-                                       {s.value[m], counts[part], stars, s.z[m],
-                                        static_cast<int16_t>(ZToPercentile(s.z[m]))});
+            line.text += FormatPicture(picture + "\\ \\ ", {s.value[m], counts[part], stars}) +
+                         FitNumber("###.##", s.z[m]) +
+                         FormatPicture(" ###%" + std::string(part == 0 ? " " : ""),
+                                       {static_cast<int16_t>(ZToPercentile(s.z[m]))});
           } else {
             const std::string count = Figures(block, FormatPicture(picture, {s.value[m], counts[part]}));
             line.text += count + FormatPicture("\\ \\  \\   \\     " + std::string(part == 0 ? " " : ""),
@@ -393,9 +342,9 @@ void WriteSignalDetectionPage(Report& r) {
         line.text = RowStart(i, TaskLabel(r.state, block), 5);
         const std::string stars = Stars(line, block, kAPrime);
         line.text += s.Scored(kAPrime)
-                         ? FormatPicture(" ###.##\\ \\ ###.## ###%", {s.value[kAPrime], stars, s.z[kAPrime],
-                                                                    static_cast<int16_t>(ZToPercentile(s.z[kAPrime]))})
-                         : Figures(block, FormatPicture(" ###.##", {s.value[kAPrime]})) +
+                         ? " " + FitNumber("###.##", s.value[kAPrime]) + stars + " " + FitNumber("###.##", s.z[kAPrime]) +
+                               FormatPicture(" ###%", {static_cast<int16_t>(ZToPercentile(s.z[kAPrime]))})
+                         : Figures(block, " " + FitNumber("###.##", s.value[kAPrime])) +
                                FormatPicture("\\ \\  \\   \\     ", {stars, UnscoredMark(block)});
         return true;
       },

@@ -136,12 +136,12 @@ std::string Row(Report& r, int position, const TaskBlock& block) {
   if (t == 11) {
     figures += std::string(alternate ? 22 : 20, ' ');
   } else if (alternate) {
-    figures += FormatPicture(" ####_-####   #### ####",
-                             {block.best_rt, block.worst_rt, block.median_rt, s.value[kMeanRt]});
+    figures += " " + FitNumber("####", block.best_rt) + "-" + FitNumber("####", block.worst_rt) + "   " +
+               FitNumber("####", block.median_rt) + " " + FitNumber("####", s.value[kMeanRt]);
   } else {
     figures += custom || s.no_norms[kMeanRt] ? std::string(13, ' ')
                                              : FormatPicture(" ##### ##### ", {s.rt_lower, s.rt_upper});
-    figures += FormatPicture("  #####", {s.value[kMeanRt]});
+    figures += "  " + FitNumber("#####", s.value[kMeanRt]);
   }
 
   row += Figures(block, figures);
@@ -154,7 +154,7 @@ std::string Row(Report& r, int position, const TaskBlock& block) {
   } else if (!s.Scored(kMeanRt)) {
     row += std::string(alternate ? 3 : 2, ' ') + UnscoredMark(block);
   } else if (r.score_column == ScoreColumn::kZScore) {
-    row += FormatPicture(alternate ? "   ##.##" : "  ##.##", {s.z[kMeanRt]});
+    row += (alternate ? "   " : "  ") + FitNumber("##.##", s.z[kMeanRt]);
   } else {
     row += FormatPicture(alternate ? "    ###%" : "  ###% ",
                          {static_cast<int16_t>(ZToPercentile(s.z[kMeanRt]))});
@@ -178,46 +178,33 @@ std::string VerdictText(const ExamScores& scores) {
   return "";
 }
 
+// The lines under the rows: the verdict, and what was not scored (said on
+// the screen too).
+std::vector<std::string> SummaryLines(const ReviewState& state) {
+  std::vector<std::string> lines;
+  const std::string verdict = VerdictText(state.scores);
+  if (!verdict.empty()) lines.push_back("----> " + verdict);
+  for (const std::string& note : CoverageNotes(state, [](const TaskBlock&) { return true; })) lines.push_back(note);
+  return lines;
+}
+
+// On paper the summary and the explanation of the codes.
 void WriteSummary(Report& r, const ZSpread& spread) {
   ReviewState& state = r.state;
   r.out.Line("");
-  if (r.PrintMode()) {
-    r.out.Line("");
-    r.out.Line("");
-  }
+  r.out.Line("");
+  r.out.Line("");
   const std::string verdict = VerdictText(state.scores);
   if (!verdict.empty()) {
-    r.out.Write("----> " + verdict);
-    if (r.PrintMode()) {
-      TextScreen& screen = r.pc.Text();
-      screen.NewLine();
-      screen.Print("Exam Summary for ID #" + state.exam.SubjectId() + ":  " + verdict);
-    }
+    TextScreen& screen = r.pc.Text();
+    screen.NewLine();
+    screen.Print("Exam Summary for ID #" + state.exam.SubjectId() + ":  " + verdict);
   }
-  // What was not scored is said on the screen too.
-  const std::vector<std::string> notes = CoverageNotes(state, [](const TaskBlock&) { return true; });
-  if (!notes.empty()) {
-    if (!verdict.empty()) r.out.EndLine();
-    for (size_t i = 0; i < notes.size(); ++i) {
-      r.out.Write(notes[i]);
-      if (i + 1 < notes.size()) r.out.EndLine();
-    }
+  const std::vector<std::string> lines = SummaryLines(state);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    r.out.Write(lines[i]);
+    if (i + 1 < lines.size()) r.out.EndLine();
   }
-  // A long listing scrolls: the closing prompt on row 24 must not cover
-  // what stands there.
-  TextScreen& screen = r.pc.Text();
-  if (!r.PrintMode() && screen.CursorRow() >= 24) {
-    bool row_24_used = false;
-    for (int column = 1; column <= screen.Columns(); ++column) {
-      const uint8_t ch = screen.GetCell(screen.ActivePage(), 24, column).ch;
-      row_24_used = row_24_used || (ch != ' ' && ch != 0);
-    }
-    if (row_24_used) {
-      screen.NewLine();
-      screen.NewLine();
-    }
-  }
-  if (!r.PrintMode()) return;
   r.out.EndLine();
   if (spread.Differ(kAPrime))
     r.out.Line("----> NOTE:  BEST AND WORST PERFORMANCES ON A' DIFFER BY MORE THAN 2 SDs");
@@ -289,10 +276,10 @@ std::string ClosingPrompt(Report& r) {
   if (named_only) {
     state.printer = false;
     screen.Print("[Esc] to quit ...");
-    accepted = "ZSTPNMG\x1b";
+    accepted = "ZSTPNMG\r\x1b";
   } else {
     screen.Print("[T] to toggle screen, [Esc] to end program, [R] to restart");
-    accepted = "ZSTPNMRGC \x1b";
+    accepted = "ZSTPNMRGC \r\x1b";
   }
   screen.Color(7, 1);
   r.pc.Keys().Flush();
@@ -301,6 +288,14 @@ std::string ClosingPrompt(Report& r) {
     key = UpperKey(r.pc.Keys().Read());
   } while (key.size() != 1 || accepted.find(key[0]) == std::string::npos);
 
+  // Enter shows the next part of a view too long for the screen; any
+  // other key starts a view at its first part.
+  if (key == "\r") {
+    r.screen_part = r.screen_part + 1 < r.screen_parts ? r.screen_part + 1 : 0;
+    BackToScreen(r);
+    return "";
+  }
+  r.screen_part = 0;
   switch (key[0]) {
     case 'N': r.view = View::kStandard; break;
     case 'M': r.view = View::kAlternate; break;
@@ -342,13 +337,15 @@ void WriteNormsLines(Report& r) {
 void WriteStandardPass(Report& r) {
   ReviewState& state = r.state;
   WriteTopLines(r);
+  if (!r.PrintMode()) r.screen_parts = 1;
   if (r.view == View::kGraph) {
-    WriteGraph(r);
+    WriteGraph(r, true);
     WriteNormsLines(r);
   } else {
     WriteHeadings(r);
     state.scores.shown.fill(0);
     ZSpread spread;
+    std::vector<BodyLine> body;
     const int blocks = static_cast<int>(state.exam.blocks.size());
     for (int i = 1; i <= blocks; ++i) {
       TaskBlock& block = state.exam.blocks[i - 1];
@@ -357,15 +354,25 @@ void WriteStandardPass(Report& r) {
       // What was not scored says nothing about the spread of the subject's
       // own performance.
       spread.Add(block.scores);
-      r.out.Line(Row(r, i, block));
-      if (i == 3 || i == 6 || i == 9 || i == 12) r.out.Line("");
+      body.push_back({.text = Row(r, i, block)});
+      if (i == 3 || i == 6 || i == 9 || i == 12) body.push_back({.text = "", .separator = true});
     }
-    WriteSummary(r, spread);
+    if (r.PrintMode()) {
+      for (const BodyLine& line : body) r.out.Line(line.text);
+      WriteSummary(r, spread);
+    } else {
+      // Shown in parts when it does not fit, the subject's lines on each,
+      // above the closing prompt on row 24.
+      body.emplace_back();
+      for (const std::string& line : SummaryLines(state)) body.push_back({.text = line});
+      WriteBody(r, std::move(body), 23);
+    }
   }
   if (r.PrintMode()) r.out.FormFeed();
 }
 
 std::string StandardReport(Report& r) {
+  r.screen_part = 0;
   bool menu = true;  // false for the further passes of a send-ALL
   for (;;) {
     if (menu) {

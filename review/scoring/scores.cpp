@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "common/norms_file.hpp"
+#include "common/picture.hpp"
 #include "common/plain_number.hpp"
 #include "common/text_fields.hpp"
 #include "review/scoring/labels.hpp"
@@ -252,7 +253,7 @@ void ScoreTaskBlock(ReviewState& state, int block_number, ScoringVariant variant
       outside = Round(value) > Round(norm.mean + 2 * norm.sd);
     } else {
       const float judged = variant == ScoringVariant::kScreening ? state.exam.screening_z[m][t] : z;
-      outside = judged <= -2;
+      outside = PrintedZ(judged) <= -2;
     }
     if (outside) scores.code[m - 1] = CodeLetter(m);
   }
@@ -291,6 +292,12 @@ void ScoreTaskBlock(ReviewState& state, int block_number, ScoringVariant variant
     if (t == 1 || t == 15 || t == 18) exam_scores.simple_baseline = scores.value[kMeanRt];
     if (t == 3 || t == 16) exam_scores.choice_baseline = scores.value[kMeanRt];
   }
+}
+
+float PrintedZ(float z) {
+  if (!std::isfinite(z) || std::fabs(z) > 1e6f) return z;
+  const std::string printed = FormatPicture("#########.##", {z});
+  return static_cast<float>(NumberFromText(printed));
 }
 
 int ZToPercentile(float z_single) {

@@ -66,6 +66,10 @@ ExamCoverage DescribeCoverage(const ExamRecord& exam, const NormTable& norms);
 // The verdict over the scored tasks only (see `Verdict`).
 Verdict ExamVerdict(const ExamScores& scores);
 
+// A z-score as the reports print it, rounded to two decimals: marks (stars,
+// code letters) are decided on it.
+float PrintedZ(float z);
+
 // Percentile 1-99 of a z-score under the normal curve.
 int ZToPercentile(float z);
 

@@ -402,11 +402,11 @@ TEST(PagedReport, PageOneOfTheSampleBatteryFitsTheScreen) {
     EXPECT_EQ(lines[24], "    Press [Enter] for next page, [P] to Print, [R] to restart, [Esc] to exit");
   }
   // The standard report of the same blocks: from its subject line to the
-  // verdict, clear of the closing prompt.
+  // verdict, above the closing prompt.
   const auto standard = ScreenAt(run, "key Esc");
   EXPECT_EQ(standard[0].substr(0, 14), "Subject #DUMMY");
   EXPECT_EQ(standard[23], "Press [P] to print, [T] to toggle screen, [Esc] to end program, [R] to restart");
-  EXPECT_EQ(standard[24], "----> WITHIN NORMAL LIMITS");
+  EXPECT_EQ(standard[20], "----> WITHIN NORMAL LIMITS");
 }
 
 // The most blocks a results file may hold: page 1 is shown in parts, each

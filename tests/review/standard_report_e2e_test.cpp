@@ -424,6 +424,19 @@ TEST(StandardReport, ThirteenBlocksGetTheVerdictAndAGapAfterEveryThirdRow) {
   }
 }
 
+// A printer that fails after the exam summary was shown: the error prompt
+// clears its rows first, so no end of the summary is left behind it.
+TEST(StandardReport, ThePrinterErrorPromptLeavesNothingOfTheSummaryBehindIt) {
+  auto run = RunReviewReport({.keys = "key P\nkey P\nkey Esc\nkey Esc\n",
+                              .files = {{"RTDATA/00042-1.DAT", ThirteenBlocks()}},
+                              .norms = review::testing::NormsForTasks(kThirteenTasks).Bytes()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Lines prompt = ScreenAt(run, "key Esc");
+  EXPECT_EQ(prompt[7], "Probable Printer Error ...");
+  EXPECT_EQ(prompt[8], "Press [Esc] to abort, or fix error then press a key to try again!");
+  EXPECT_EQ(prompt[9], "") << run.transcript;
+}
+
 // A file named on the command line: the prompt offers only Esc to leave;
 // "C" and "R" are not taken.
 TEST(StandardReport, ANamedFileIsLeftWithEscOnly) {

@@ -60,7 +60,10 @@ Walk WalkEverything(const std::string& results, const std::string& norms,
   files["RTDATA/00042-1.DAT"] = results;
   // Enter through every page (and the parts of a page too long for the
   // screen), "d" for the files, then the standard report's three views.
-  walk.run = RunReviewReport({.keys = Repeat("key Enter\n", 14) + "key d\nkey C\nkey N\nkey G\nkey Esc\n",
+  // Each view of the standard report is leafed through its parts (two
+  // Enters, the screen then the same when it has one part only).
+  walk.run = RunReviewReport({.keys = Repeat("key Enter\n", 14) + "key d\nkey C\n" + "key Enter\nkey Enter\nkey N\n" +
+                                      "key Enter\nkey Enter\nkey G\nkey Enter\nkey Enter\nkey Esc\n",
                               .files = std::move(files),
                               .standard = false,
                               .norms = norms});
@@ -76,9 +79,17 @@ Walk WalkEverything(const std::string& results, const std::string& norms,
     for (const std::string& line : screen.lines) walk.pages.back().push_back(RightTrimmed(line));
   }
   EXPECT_EQ(walk.pages.size(), 6u) << walk.run.transcript;
-  walk.alternate = Trimmed({ScreenAt(walk.run, "key N")})[0];
-  walk.standard = Trimmed({ScreenAt(walk.run, "key G")})[0];
-  walk.graph = Trimmed({ScreenAt(walk.run, "key Esc")})[0];
+  // A view's parts one after the other, its first part's rows first.
+  auto view = [&](int first_enter, const std::string& last_key) {
+    Lines lines;
+    for (const Lines& part : Trimmed({ScreenAt(walk.run, "key Enter", first_enter),
+                                      ScreenAt(walk.run, "key Enter", first_enter + 1), ScreenAt(walk.run, last_key)}))
+      lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+  };
+  walk.alternate = view(15, "key N");
+  walk.standard = view(17, "key G");
+  walk.graph = view(19, "key Esc");
   walk.text = Printouts(walk.run.File("review.txt"));
   EXPECT_EQ(walk.text.size(), 6u);
   return walk;
@@ -333,6 +344,64 @@ TEST(NothingScored, ABlockCutShortIsNotScorableAndLeavesTheVerdictAlone) {
     EXPECT_EQ(row_13(walk.alternate), "13 Form Discrimination                                                   -NSCR");
     EXPECT_EQ(row_13(walk.standard), "13 Form Discrimination                                                    -NSCR");
     EXPECT_EQ(row_13(walk.text[2]), row_13(walk.pages[2]));
+  }
+}
+
+// Page 1 too long for the screen: its second part holds only the notes,
+// and its legend is still the page's (task 4 is starred), not one of a part
+// that scored nothing.
+TEST(NothingScored, ThePageLegendStandsOnEveryPartOfThePage) {
+  const std::string nine = ChoiceBlock(9, {400, 450, 425, 410, 440}, "  50", " 425.00", "  5", "  0", "   0.9000", 2);
+  auto run = RunReviewReport({.keys = "key Enter\nkey Enter\nkey Esc\n",
+                              .files = {{"RTDATA/00042-1.DAT", SlowFourThen(nine)}},
+                              .standard = false,
+                              .norms = NormsForTasks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).Bytes()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string legend = "* ≥ 1.5 SDs below normal; ** ≥ 2 SDs below normal; *** ≥ 3 SDs below normal";
+  for (int part : {1, 2}) {
+    SCOPED_TRACE(part);
+    const Lines page = ScreenAt(run, "key Enter", part);
+    EXPECT_EQ(page[0].substr(72), "Page 1");
+    EXPECT_NE(page[23].find(legend), std::string::npos) << run.transcript;
+  }
+  // The second part is the notes.
+  EXPECT_EQ(ScreenAt(run, "key Enter", 2)[9], "-NNRM  No norms for: 10 Sequential Reaction Time 2,");
+}
+
+// A z is marked as it prints, whatever its last bits: A' 0.8220 against
+// 0.93 / 0.036 is -2.9999996 in single precision and prints -3.00, so three
+// stars; 0.8000 against 0.9 / 0.05 is -1.9999993 and prints -2.00, so two
+// stars and its code letter "A".
+TEST(NothingScored, MarksAreThoseOfTheFigureAsPrinted) {
+  struct Case {
+    const char* a_prime;
+    float mean, sd;
+    std::string page_1, page_6;  // the block's rows
+  };
+  const Case cases[] = {
+      {"   0.8220", 0.93f, 0.036f, " 1 Choice Reaction Time - Digits                       ***     Std Norms",
+       " 1 Choice Reaction Time - Digits         0.82***  -3.00   1%"},
+      {"   0.8000", 0.9f, 0.05f, " 1 Choice Reaction Time - Digits                       **      Std Norms",
+       " 1 Choice Reaction Time - Digits         0.80**   -2.00   2%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a_prime);
+    SyntheticNorms norms = NormsForTasks({3});
+    norms.entries[{3, 5, 1, 2}] = {40, c.mean, c.sd};
+    const std::string results = FixtureHead() +
+                                ChoiceBlock(3, {400, 450, 425, 410, 440}, "  50", " 425.00", "  5", "  0", c.a_prime, 2) +
+                                kClosingLine;
+    const Walk walk = WalkEverything(results, norms.Bytes());
+    ASSERT_GE(walk.pages.size(), 6u);
+    EXPECT_EQ(walk.pages[0][9], c.page_1);
+    EXPECT_EQ(walk.pages[5][9], c.page_6);
+    // The standard report without its score column shows the code letters.
+    auto codes = RunReviewReport({.keys = "key Z\nkey Z\nkey Esc\n",
+                                  .files = {{"RTDATA/00042-1.DAT", results}},
+                                  .norms = norms.Bytes()});
+    ASSERT_EQ(codes.status, 0) << codes.err;
+    const std::string row = RightTrimmed(ScreenAt(codes, "key Esc")[7]);
+    EXPECT_EQ(row.substr(row.size() - 6), "     A") << codes.transcript;
   }
 }
 
