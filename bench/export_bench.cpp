@@ -1,16 +1,21 @@
 // The pooled export of a large study: one examination of the standard
 // battery made once by examiner with the simulated subject, copied under
 // changed IDs to N examinations (10,000 by default), then exported by
-// velkor-data to CSV and to SQLite, each run held to one processor. Prints
-// the wall time, the processor time (velkor-data runs on one thread, so this
-// is its time on one core) and the peak memory of each run, and the same for
-// a tenth of the examinations, to show that memory does not grow with their
-// number.
+// velkor-data to CSV, to SQLite and onto a PostgreSQL server of the
+// benchmark's own (syncing to disk as a study's server does), each export
+// held to one processor. Prints the wall time, the processor time
+// (velkor-data runs on one thread, so this is its time on one core) and the
+// peak memory of each run, and the same for a tenth of the examinations, to
+// show that memory does not grow with their number. The floor of the server
+// is psql's \copy of the same rows into an empty copy of the tables, timed
+// in the same run; the load average is printed at the start and the end.
 //
-//   build/bench/export_bench [--count N] [--cpu K] [--keep]
-//     --cpu K   hold each export to processor K (on a quiet machine)
-//     --keep    leave the generated folder
+//   build/bench/export_bench [--count N] [--cpu K] [--program FILE] [--keep]
+//     --cpu K         hold each export to processor K (on a quiet machine)
+//     --program FILE  the velkor-data to time (another build's, to compare)
+//     --keep          leave the generated folder
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +28,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/study/postgres_server.hpp"
 
 namespace fs = std::filesystem;
 
@@ -127,21 +134,35 @@ void MakeStudy(const fs::path& battery, const fs::path& data, int count) {
   }
 }
 
+void PrintLoad(const char* when) {
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
+void Print(int n, const char* name, const Run& run, const std::string& note = "") {
+  std::printf("%12d  %-10s  %8.2f  %13.2f  %17.1f%s%s\n", n, name, run.seconds, run.cpu_seconds,
+              run.peak_kib / 1024.0, run.status == 0 ? "" : "  (failed)", note.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int count = 10000, cpu = -1;
   bool keep = false;
+  std::string program = std::string(VELKOR_BIN_DIR) + "/velkor-data";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--count" && i + 1 < argc) {
       count = std::atoi(argv[++i]);
     } else if (arg == "--cpu" && i + 1 < argc) {
       cpu = std::atoi(argv[++i]);
+    } else if (arg == "--program" && i + 1 < argc) {
+      program = fs::absolute(argv[++i]).string();
     } else if (arg == "--keep") {
       keep = true;
     } else {
-      std::fprintf(stderr, "usage: export_bench [--count N] [--cpu K] [--keep]\n");
+      std::fprintf(stderr, "usage: export_bench [--count N] [--cpu K] [--program FILE] [--keep]\n");
       return 2;
     }
   }
@@ -160,23 +181,54 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("examinations  target  wall (s)  processor (s)  peak memory (MiB)\n");
+  velkor::testing::TestServer server(/*durable=*/true);
+  if (!server.Absent() && !server.Ready()) std::fprintf(stderr, "the PostgreSQL server did not start\n");
+  const bool postgres = !server.Absent() && server.Ready();
+  const std::string psql = "psql -XAtq -v ON_ERROR_STOP=1 -d ";
+  auto database = [&](const std::string& name) {
+    std::string conninfo = server.Conninfo();
+    return conninfo.replace(conninfo.find("dbname=postgres"), 15, "dbname=" + name);
+  };
+
+  PrintLoad("at the start");
+  std::printf("examinations  target      wall (s)  processor (s)  peak memory (MiB)\n");
   for (int n : {count / 10, count}) {
     const fs::path data = root / ("data-" + std::to_string(n));
     MakeStudy(battery, data, n);
     const fs::path out = root / ("out-" + std::to_string(n));
     fs::create_directories(out);
-    const Run csv =
-        Start(battery, {bin + "/velkor-data", "export", "--data", data.string(), "--out", out.string()}, {}, cpu);
-    const Run sqlite = Start(battery, {bin + "/velkor-data", "export", "--data", data.string(), "--sqlite",
-                                       (out / "study.db").string()},
-                             {}, cpu);
-    for (const auto& [name, run] : {std::pair<const char*, Run>{"CSV", csv}, {"SQLite", sqlite}}) {
-      std::printf("%12d  %-6s  %8.2f  %13.2f  %17.1f%s\n", n, name, run.seconds, run.cpu_seconds, run.peak_kib / 1024.0,
-                  run.status == 0 ? "" : "  (failed)");
-    }
+    const Run csv = Start(battery, {program, "export", "--data", data.string(), "--out", out.string()}, {}, cpu);
+    Print(n, "CSV", csv);
+    const Run sqlite =
+        Start(battery, {program, "export", "--data", data.string(), "--sqlite", (out / "study.db").string()}, {}, cpu);
+    Print(n, "SQLite", sqlite);
     std::printf("%12s  trials.csv: %zu rows\n", "", LineCount(out / "trials.csv") - 1);
+    if (!postgres) continue;
+
+    // The export, then the same rows by psql into an empty copy of its
+    // tables: the tables' text taken from the server (untimed), then each
+    // table \copy'd in (timed, psql and the server together).
+    const std::string exported = database("export" + std::to_string(n));
+    const std::string floor = database("floor" + std::to_string(n));
+    std::system((psql + "'" + server.Conninfo() + "' -c 'CREATE DATABASE export" + std::to_string(n) +
+                 "' -c 'CREATE DATABASE floor" + std::to_string(n) + "'")
+                    .c_str());
+    const Run pg = Start(battery, {program, "export", "--data", data.string(), "--postgres", exported}, {}, cpu);
+    const std::string dump = server.Binaries() + "/pg_dump --schema-only -d '" + exported + "' | " + psql + "'" + floor + "' >/dev/null";
+    std::system(dump.c_str());
+    std::vector<std::string> copy_in = {"/bin/sh", "-c", psql + "'" + floor + "'"};
+    for (const char* table : {"examinations", "scores", "trials", "changes"}) {
+      const fs::path rows = root / (std::string(table) + ".tsv");
+      std::system((psql + "'" + exported + "' -c \"\\copy " + table + " TO '" + rows.string() + "'\"").c_str());
+      copy_in.back() += std::string(" -c \"\\copy ") + table + " FROM '" + rows.string() + "'\"";
+    }
+    const Run copied = Start(battery, copy_in, {});
+    char ratio[64];
+    std::snprintf(ratio, sizeof ratio, "  (%.2f x the floor)", pg.seconds / copied.seconds);
+    Print(n, "PostgreSQL", pg, ratio);
+    Print(n, "psql \\copy", copied, "  (the floor; processor and memory: psql's)");
   }
+  PrintLoad("at the end");
   if (keep) {
     std::printf("kept in %s\n", root.c_str());
   } else {

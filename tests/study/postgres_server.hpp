@@ -43,10 +43,11 @@ inline int FreePort() {
 
 // A server in a temporary folder on 127.0.0.1, stopped and removed when the
 // test ends however it ends. initdb and postgres refuse to run as root, so
-// as root they run as "nobody".
+// as root they run as "nobody". A durable server syncs its log to disk as a
+// study's server does (the benchmark); a test's does not need to.
 class TestServer {
  public:
-  TestServer() {
+  explicit TestServer(bool durable = false) {
     bin_ = ServerBinaries();
     if (bin_.empty()) return;
     char pattern[] = "/tmp/velkor-pg-XXXXXX";
@@ -64,7 +65,8 @@ class TestServer {
       return;
     port_ = FreePort();
     server_ = Start({bin_ + "/postgres", "-D", data, "-p", std::to_string(port_), "-c",
-                     "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=", "-c", "fsync=off"});
+                     "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=", "-c",
+                     durable ? "fsync=on" : "fsync=off"});
     for (int i = 0; i < 200 && !ready_; ++i) {
       ready_ = PQping(Conninfo().c_str()) == PQPING_OK;
       if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -78,6 +80,7 @@ class TestServer {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
   bool Absent() const { return bin_.empty(); }
+  const std::string& Binaries() const { return bin_; }
   bool Ready() const { return ready_; }
   std::string Conninfo() const {
     return "host=127.0.0.1 port=" + std::to_string(port_) + " user=velkor dbname=postgres connect_timeout=5";
