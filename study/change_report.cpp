@@ -12,6 +12,7 @@
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
 #include "platform/files.hpp"
+#include "platform/terminal_text.hpp"
 #include "platform/png_writer.hpp"
 #include "review/scoring/labels.hpp"
 #include "review/scoring/startup.hpp"
@@ -477,20 +478,25 @@ int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
     } catch (const FatalError& error) {
       skipped = true;
       std::fprintf(errors, "velkor-data: skipped %s\n",
-                   files.refusal.empty() ? FileProblem(error, files.results).c_str() : files.refusal.c_str());
+                   ForTerminal(files.refusal.empty() ? FileProblem(error, files.results) : files.refusal).c_str());
     }
   }
   if (visits.empty()) throw FatalError("No examination of ID " + options.id, Joined(folders));
 
   const std::vector<ChangeRow> changes = ComputeChanges(visits, retest ? &*retest : nullptr);
   const std::string text = ChangeText(options.id, visits, changes, retest ? &*retest : nullptr);
-  std::fputs(text.c_str(), out);
+  // The file names and ID in it may hold anything: each line is filtered.
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    std::fprintf(out, "%s\n", ForTerminal(std::string_view(text).substr(at, end - at)).c_str());
+    at = end + 1;
+  }
   const std::string out_folder = OutputFolder(options.out);
   files::WriteFileAtomically(out_folder + "change.txt", text);
   files::WriteFileAtomically(out_folder + "change.png", ChangePng(visits, changes));
   CsvFile csv(out_folder + "changes.csv");
   csv.WriteLine(CsvHeader(ChangesTable()));
-  for (const ChangeRow& change : changes) csv.WriteLine(CsvLine(ChangeTableRow(change)));
+  for (const ChangeRow& change : changes) csv.WriteLine(CsvLine(ChangeTableRow(change), ChangesTable(), options.cells));
   csv.Commit();
   return skipped ? 1 : 0;
 }

@@ -84,6 +84,7 @@ struct ChangeOptions {
   std::vector<std::string> data;  // the data folders; none: as FindDataFolder finds one
   std::optional<std::string> out;
   std::string retest_file = "retest.csv";
+  TextCells cells = TextCells::kAsTheyAre;  // of changes.csv
 };
 // The change command; returns the exit status.
 int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors);

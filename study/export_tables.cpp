@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "common/errors.hpp"
+#include "platform/terminal_text.hpp"
 #include "review/scoring/labels.hpp"
 #include "review/scoring/startup.hpp"
 #include "study/change_report.hpp"
@@ -57,7 +58,7 @@ class FolderLock {
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) throw FatalError("Path not found", folder);
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-    std::fprintf(stderr, "velkor-data: waiting for another export into %s to end\n", folder.c_str());
+    std::fprintf(stderr, "velkor-data: waiting for another export into %s to end\n", ForTerminal(folder).c_str());
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) throw FatalError("Cannot lock the folder", folder);
     }
@@ -74,13 +75,15 @@ class FolderLock {
 
 class CsvSink : public TableSink {
  public:
-  explicit CsvSink(std::string folder) : folder_(std::move(folder)) {}
+  CsvSink(std::string folder, TextCells cells) : folder_(std::move(folder)), cells_(cells) {}
   void Begin(const std::vector<std::string>& journal_columns) override {
     lock_.emplace(folder_);
     // The trials table's own columns after the key and journal line (the
     // journals' id and visit are the key already).
     const std::vector<std::string> names = ColumnNames(TrialsTable(journal_columns));
     trial_columns_.assign(names.begin() + TrialsTable({}).key_columns, names.end());
+    for (const Column& column : TrialsTable(journal_columns).columns)
+      trial_guards_.push_back(cells_ == TextCells::kSpreadsheetSafe && column.type == ColumnType::kText);
     examinations_.emplace(folder_ + "examinations.csv");
     scores_.emplace(folder_ + "scores.csv");
     trials_.emplace(folder_ + "trials.csv");
@@ -91,8 +94,8 @@ class CsvSink : public TableSink {
     changes_->WriteLine(CsvHeader(ChangesTable()));
   }
   void Write(const ExamTables& tables) override {
-    examinations_->WriteLine(CsvLine(tables.examination));
-    for (const Row& row : tables.scores) scores_->WriteLine(CsvLine(row));
+    examinations_->WriteLine(CsvLine(tables.examination, ExaminationsTable(), cells_));
+    for (const Row& row : tables.scores) scores_->WriteLine(CsvLine(row, ScoresTable(), cells_));
     // The journal's own columns, placed by name among the export's.
     std::vector<int> where;
     for (const std::string& column : tables.trial_columns) {
@@ -111,13 +114,17 @@ class CsvSink : public TableSink {
       line.clear();
       for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';
-        AppendCsvField(line, fields[i]);
+        if (trial_guards_[i] && NeedsSpreadsheetGuard(fields[i])) {
+          AppendCsvField(line, "'" + std::string(fields[i]));
+        } else {
+          AppendCsvField(line, fields[i]);
+        }
       }
       trials_->WriteLine(line);
     }
   }
   void WriteChanges(const Row&, const std::vector<Row>& rows) override {
-    for (const Row& row : rows) changes_->WriteLine(CsvLine(row));
+    for (const Row& row : rows) changes_->WriteLine(CsvLine(row, ChangesTable(), cells_));
   }
   // Every file whole on disk before the first takes its name: a failure
   // leaves the old set, never a mix of old and new.
@@ -129,7 +136,9 @@ class CsvSink : public TableSink {
 
  private:
   std::string folder_;
+  TextCells cells_;
   std::vector<std::string> trial_columns_;
+  std::vector<bool> trial_guards_;  // of each trials column
   std::optional<FolderLock> lock_;
   std::optional<CsvFile> examinations_, scores_, trials_, changes_;
 };
@@ -378,6 +387,21 @@ std::string CsvLine(const Row& row) {
   return line;
 }
 
+bool NeedsSpreadsheetGuard(std::string_view cell) {
+  return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
+
+std::string CsvLine(const Row& row, const TableSchema& table, TextCells cells) {
+  if (cells == TextCells::kAsTheyAre) return CsvLine(row);
+  std::string line;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) line += ',';
+    const bool text = i >= table.columns.size() || table.columns[i].type == ColumnType::kText;
+    AppendCsvField(line, text && NeedsSpreadsheetGuard(row[i]) ? "'" + row[i] : row[i]);
+  }
+  return line;
+}
+
 std::string CsvHeader(const TableSchema& table) { return CsvLine(ColumnNames(table)); }
 
 // The temporary name is this program's own, so that exports at once never
@@ -459,7 +483,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   std::vector<std::unique_ptr<TableSink>> sinks;
   CsvSink* csv = nullptr;
   if (options.out || (!options.sqlite && !options.postgres)) {
-    auto sink = std::make_unique<CsvSink>(OutputFolder(options.out));
+    auto sink = std::make_unique<CsvSink>(OutputFolder(options.out), options.cells);
     csv = sink.get();
     sinks.push_back(std::move(sink));
   }
@@ -471,7 +495,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   auto skip = [&](const std::string& what) {
     skipped_any = true;
     if (options.progress) std::fputc('\n', errors);
-    std::fprintf(errors, "velkor-data: skipped %s\n", what.c_str());
+    std::fprintf(errors, "velkor-data: skipped %s\n", ForTerminal(what).c_str());
   };
   const bool progress = options.progress && exams.size() > 5;
 

@@ -133,6 +133,13 @@ std::string InsertSql(const std::string& table, const std::vector<std::string>& 
 // One CSV line (RFC 4180 quoting, no line end).
 void AppendCsvField(std::string& line, std::string_view field);
 std::string CsvLine(const Row& row);
+// How text cells are written: as they are, or safe for a spreadsheet, which
+// takes a cell starting with =, +, -, @, a tab or a carriage return for a
+// formula: such a cell gets a "'" in front. Number cells stay as they are.
+enum class TextCells { kAsTheyAre, kSpreadsheetSafe };
+bool NeedsSpreadsheetGuard(std::string_view cell);
+// The same line, the text columns of `table` written as `cells` says.
+std::string CsvLine(const Row& row, const TableSchema& table, TextCells cells);
 // Every column name of `table` joined by commas.
 std::string CsvHeader(const TableSchema& table);
 
@@ -159,6 +166,7 @@ class CsvFile {
 struct ExportOptions {
   std::vector<std::string> data;  // the data folders; none: as FindDataFolder finds one
   std::optional<std::string> out, sqlite, postgres;
+  TextCells cells = TextCells::kAsTheyAre;  // of the CSV files
   std::string retest_file = "retest.csv";
   bool progress = false;  // a progress bar on standard error
 };

@@ -8,17 +8,19 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "platform/terminal_text.hpp"
 #include "study/change_report.hpp"
 #include "study/export_tables.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velkor-data export [--data DIR]... [--out DIR] [--sqlite FILE] [--postgres CONNINFO]\n"
-    "       velkor-data change ID [--data DIR]... [--out DIR]\n";
+    "usage: velkor-data export [--data DIR]... [--out DIR] [--spreadsheet-safe] [--sqlite FILE]\n"
+    "                          [--postgres CONNINFO]\n"
+    "       velkor-data change ID [--data DIR]... [--out DIR] [--spreadsheet-safe]\n";
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "velkor-data: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "velkor-data: %s\n%s", velkor::ForTerminal(why).c_str(), kUsage);
   return 2;
 }
 
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
       if (ok) export_options.data.push_back(*folder);
     } else if (arg == "--out") {
       ok = value(export_options.out);
+    } else if (arg == "--spreadsheet-safe") {
+      export_options.cells = change_options.cells = TextCells::kSpreadsheetSafe;
     } else if (arg == "--sqlite" && command == "export") {
       ok = value(export_options.sqlite);
     } else if (arg == "--postgres" && command == "export") {
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
       return RunChange(change_options, stdout, stderr);
     }
   } catch (const velkor::FatalError& error) {
-    std::fprintf(stderr, "velkor-data: %s\n", error.what());
+    std::fprintf(stderr, "velkor-data: %s\n", velkor::ForTerminal(error.what()).c_str());
     return 1;
   }
   return Usage("unknown command " + command);

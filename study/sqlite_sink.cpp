@@ -14,6 +14,7 @@
 #include <set>
 
 #include "common/errors.hpp"
+#include "platform/terminal_text.hpp"
 #include "study/change_report.hpp"
 #include "study/export_tables.hpp"
 #include "study/schema_check.hpp"
@@ -213,7 +214,7 @@ class SqliteSink : public TableSink {
   static int Busy(void* self, int tries) {
     if (tries == 0) {
       std::fprintf(stderr, "velkor-data: waiting for another program using %s\n",
-                   static_cast<SqliteSink*>(self)->path_.c_str());
+                   ForTerminal(static_cast<SqliteSink*>(self)->path_).c_str());
     }
     ::usleep(tries < 20 ? 5000 : 50000);
     return 1;

@@ -801,6 +801,57 @@ TEST(StudyExport, TheChangesOfASubjectSeenAtTwoStationsAreWorkedOutOverBoth) {
   EXPECT_NE(report.out.find("reliably worse"), std::string::npos) << report.out;
 }
 
+TEST(StudyExport, TextCellsCanBeMadeSafeForASpreadsheetAndNamesReachTheTerminalFiltered) {
+  Examination slow;
+  slow.subject = "rt=640,sd=120,hit=1,fa=0,seed=3";
+  RunResult made = Examine(slow);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string results = made.File("DATA/00123-1.DAT");
+  results.replace(results.find("TEACHER"), 7, "=1+2   ");
+  CsvRecords journal = PythonCsvRecordsOfText(made.File("DATA/00123-1.trials.csv"));
+  const size_t key_at = std::find(journal[0].begin(), journal[0].end(), "key") - journal[0].begin();
+  const char* const kKeys[] = {"-", "+", "@", "=", "\tx", "a-b"};
+  for (size_t k = 0; k < std::size(kKeys); ++k) journal[k + 1][key_at] = kKeys[k];
+  const std::map<std::string, std::string> files = {{"DATA/00123-1.DAT", results},
+                                                    {"DATA/00123-1.trials.csv", JournalText(journal)}};
+
+  for (bool safe : {false, true}) {
+    SCOPED_TRACE(safe ? "--spreadsheet-safe" : "as they are");
+    std::vector<std::string> args = {"export", "--out", "."};
+    if (safe) args.push_back("--spreadsheet-safe");
+    RunResult run = Export(made.dir, args, files);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(CsvRows(run.File("examinations.csv")).at(0).at("occupation"), safe ? "'=1+2" : "=1+2");
+    const CsvTable trials = CsvRows(run.File("trials.csv"));
+    for (size_t k = 0; k < std::size(kKeys); ++k) {
+      const bool guarded = safe && std::string(kKeys[k]) != "a-b";
+      EXPECT_EQ(trials.at(k).at("key"), (guarded ? "'" : "") + std::string(kKeys[k])) << k;
+    }
+    // Numbers stay numbers, a negative z among them.
+    bool negative = false;
+    for (const auto& row : CsvRows(run.File("scores.csv"))) {
+      EXPECT_TRUE(row.at("z").empty() || row.at("z")[0] != '\'') << row.at("z");
+      negative |= !row.at("z").empty() && row.at("z")[0] == '-';
+    }
+    EXPECT_TRUE(negative);
+  }
+
+  // Names that would drive a terminal: a results file it cannot read, a
+  // journal column, an unknown argument.
+  const std::string escape = "\x1b]0;owned\x07\x1b[2J";
+  RunResult odd = Export(made.dir, {"export", "--out", "."},
+                         {{"DATA/00124-1" + escape + ".DAT", "cut"},
+                          {"DATA/00123-1.trials.csv", "task,\"k" + escape + "\"\r\n1,2\r\n"}});
+  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.err.find('\x1b'), std::string::npos) << odd.err;
+  EXPECT_EQ(odd.err.find('\x07'), std::string::npos) << odd.err;
+  EXPECT_NE(odd.err.find("skipped DATA/00124-1?]0;owned??[2J.DAT"), std::string::npos) << odd.err;
+  EXPECT_NE(odd.err.find("Column name \"k?]0;owned??[2J\" is not a plain name"), std::string::npos) << odd.err;
+  RunResult argument = Export(made.dir, {"export", "--bogus" + escape});
+  EXPECT_EQ(argument.status, 2);
+  EXPECT_EQ(argument.err.find('\x1b'), std::string::npos) << argument.err;
+}
+
 TEST(StudyExport, AFileItCannotReadIsNamedWithTheReasonAndTheRestIsExported) {
   Examination one;
   RunResult made = Examine(one);
