@@ -9,17 +9,36 @@ namespace {
 
 bool Ink(const Glyph& glyph, int column, int row) { return glyph[row] & (0x80 >> column); }
 
-TEST(Font, EveryPrintableAsciiCharacterHasItsOwnDrawing) {
+// Every character of the code page, so that a battery in any language the
+// code page serves reads as written: nothing blank but the blanks, no two
+// alike.
+TEST(Font, EveryCharacterOfTheCodePageHasItsOwnDrawing) {
   std::map<Glyph, int> seen;
-  const Glyph unknown = FontGlyph(0x80);
-  for (int ch = 33; ch <= 126; ++ch) {
+  for (int ch = 1; ch <= 254; ++ch) {
+    if (ch == ' ') continue;
     const Glyph& glyph = FontGlyph(static_cast<uint8_t>(ch));
-    EXPECT_NE(glyph, Glyph{}) << static_cast<char>(ch) << " is blank";
-    EXPECT_NE(glyph, unknown) << static_cast<char>(ch) << " has no drawing";
+    EXPECT_NE(glyph, Glyph{}) << ch << " is blank";
     auto [it, fresh] = seen.emplace(glyph, ch);
-    EXPECT_TRUE(fresh) << static_cast<char>(ch) << " looks like " << static_cast<char>(it->second);
+    EXPECT_TRUE(fresh) << ch << " looks like " << it->second;
   }
-  EXPECT_EQ(FontGlyph(' '), Glyph{});
+  for (int blank : {0, 32, 255}) EXPECT_EQ(FontGlyph(static_cast<uint8_t>(blank)), Glyph{}) << blank;
+}
+
+// An accented small letter is its letter with a mark above it, within the
+// cell: the letter's body is the plain one's, and the mark stays clear of
+// the line above.
+TEST(Font, AccentedLettersKeepTheirLetterUnderTheMark) {
+  const std::pair<uint8_t, char> letters[] = {{0x82, 'e'}, {0x8A, 'e'}, {0x88, 'e'}, {0x89, 'e'},
+                                              {0x85, 'a'}, {0xA0, 'a'}, {0x86, 'a'}, {0x81, 'u'},
+                                              {0xA3, 'u'}, {0xA2, 'o'}, {0x94, 'o'}, {0xA1, 'i'},
+                                              {0x8C, 'i'}, {0x98, 'y'}};
+  for (auto [accented, letter] : letters) {
+    const Glyph& marked = FontGlyph(accented);
+    const Glyph& plain = FontGlyph(static_cast<uint8_t>(letter));
+    for (int row = 2; row < 8; ++row) EXPECT_EQ(marked[row], plain[row]) << letter << " row " << row;
+    EXPECT_NE(marked[0] | marked[1], 0) << static_cast<int>(accented) << " has no mark";
+    EXPECT_EQ(marked[0] & 0x81, 0) << "the mark leaves the cell's edge columns free";
+  }
 }
 
 // Line characters join their neighbours: at each edge of the cell an arm

@@ -1,6 +1,11 @@
-// The window's own arithmetic: where the picture goes in a window, and which
-// old key string each SDL key event gives.
+// The window's own arithmetic: where the picture goes in a window, how its
+// text is drawn, and which old key string each SDL key event gives.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.hpp"
 
 #include "platform/key_names.hpp"
 #include "platform/window/frame_render.hpp"
@@ -153,6 +158,67 @@ TEST(WindowKeys, ShiftStateFromTheModifiers) {
   EXPECT_TRUE(state.caps_lock);
   EXPECT_FALSE(state.scroll_lock);
   EXPECT_TRUE(state.insert);
+}
+
+// A battery's text in other languages, as the window draws its screens:
+// every letter and sign drawn, none as the hollow box that stood for a
+// character without a drawing, and an accented letter never drawn as its
+// plain one.
+TEST(RenderFrame, TextInOtherLanguagesIsDrawnWithoutABox) {
+  const std::vector<std::string> lines = {
+      " Une lumi\u00e8re ronde va para\u00eetre.",
+      " \u00c7a y est? R\u00e9agissez tr\u00e8s vite, s.v.p.",
+      " \u00bfListo? \u00a1Pulse la barra, se\u00f1or!",
+      " Gr\u00f6\u00dfe: 5\u00b0 \u00b1 2, \u00b5 \u2265 \u00bd s (\u03b1 = 0,05).",
+  };
+  const std::string plain = "eiCaEno?!ua";
+  FrameState state;
+  state.columns = 80;
+  state.cursor_visible = false;
+  state.cells.assign(static_cast<size_t>(kRows) * 80, Cell{' ', 0x17});
+  std::vector<std::string> text;
+  for (const std::string& line : lines) text.push_back(Utf8ToCp437(line));
+  text.push_back(plain);
+  for (size_t row = 0; row < text.size(); ++row)
+    for (size_t column = 0; column < text[row].size(); ++column)
+      state.cells[row * 80 + column].ch = static_cast<uint8_t>(text[row][column]);
+  std::vector<uint32_t> pixels;
+  RenderFrame(state, true, false, pixels);
+  ASSERT_EQ(pixels.size(), 640u * 400u);
+  const uint32_t paper = pixels[0];
+  // The ink of one cell, 8 x 16 pixels, as one row of bits each.
+  auto ink = [&](size_t row, size_t column) {
+    std::vector<uint8_t> rows;
+    for (size_t y = 0; y < 16; ++y) {
+      uint8_t bits = 0;
+      for (size_t x = 0; x < 8; ++x)
+        if (pixels[(row * 16 + y) * 640 + column * 8 + x] != paper) bits |= static_cast<uint8_t>(0x80 >> x);
+      rows.push_back(bits);
+    }
+    return rows;
+  };
+  const std::vector<uint8_t> box = {0, 0, 0x7C, 0x7C, 0x44, 0x44, 0x44, 0x44,
+                                    0x44, 0x44, 0x7C, 0x7C, 0, 0, 0, 0};
+  const std::vector<uint8_t> blank(16, 0);
+  // The plain letter under each accented one.
+  const std::string base = Utf8ToCp437("\u00e9e\u00e8e\u00eai\u00c7C\u00e0a\u00f1n\u00f6o\u00fcu\u00bf?\u00a1!");
+  for (size_t row = 0; row < lines.size(); ++row) {
+    for (size_t column = 0; column < text[row].size(); ++column) {
+      const auto ch = static_cast<uint8_t>(text[row][column]);
+      SCOPED_TRACE(Cp437ToUtf8(ch) + " in line " + std::to_string(row + 1));
+      const auto drawn = ink(row, column);
+      EXPECT_NE(drawn, box);
+      if (ch != ' ') {
+        EXPECT_NE(drawn, blank);
+      }
+      for (size_t k = 0; k + 1 < base.size(); k += 2) {
+        if (static_cast<uint8_t>(base[k]) != ch) continue;
+        const size_t at = plain.find(base[k + 1]);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(drawn, ink(lines.size(), at)) << "drawn as its plain letter";
+      }
+    }
+  }
 }
 
 }  // namespace
