@@ -29,8 +29,19 @@ std::string Padded(const std::string& name) {
   return text;
 }
 
-void DrawList(Pc& pc, const std::vector<std::string>& names, int first, int highlighted,
-              const std::string& highlighted_path) {
+// Files of another folder than this one (the last session's data folder)
+// carry this mark after their name, and the row under the frame says
+// which folder it is.
+constexpr char kElsewhereMark = '*';
+
+void DrawList(Pc& pc, const std::vector<std::string>& names, const std::vector<std::string>& paths,
+              int first, int highlighted) {
+  auto folder_of = [&](int index) {
+    return index >= 1 && index <= static_cast<int>(paths.size()) ? files::DirectoryPart(paths[index - 1])
+                                                                 : std::string();
+  };
+  const std::string highlighted_path =
+      static_cast<int>(paths.size()) >= highlighted ? paths[highlighted - 1] : std::string();
   const uint8_t a1 = ColourAttribute(7, 1), a2 = ColourAttribute(0, 7), a3 = ColourAttribute(7, 0),
                 a4 = ColourAttribute(0, 7);
   const int n = static_cast<int>(names.size());
@@ -50,6 +61,7 @@ void DrawList(Pc& pc, const std::vector<std::string>& names, int first, int high
     PutText(pc, row, 7, std::string(70, ' '), a2);
     PutText(pc, row, 77, "\xB3", a4);
   }
+  std::string elsewhere;
   for (int slot = 0; slot < kNamesShown; ++slot) {
     const int index = first + slot;
     const int row = 10 + slot % kNamesPerColumn;
@@ -58,8 +70,18 @@ void DrawList(Pc& pc, const std::vector<std::string>& names, int first, int high
       PutText(pc, row, column, std::string(kNameWidth, ' '), a2);
     } else {
       PutText(pc, row, column, Padded(names[index - 1]), index == highlighted ? a3 : a2);
+      // The same name may stand in both folders: say which one this is.
+      const std::string folder = folder_of(index);
+      if (!folder.empty()) {
+        PutText(pc, row, column + kNameWidth, std::string(1, kElsewhereMark), a2);
+        if (elsewhere.empty()) elsewhere = folder;
+      }
     }
   }
+  std::string legend = elsewhere.empty() ? "" : std::string(1, kElsewhereMark) + " in " + elsewhere;
+  if (legend.size() > 70) legend = legend.substr(0, 67) + "...";
+  legend.resize(70, ' ');
+  PutText(pc, 18, 7, legend, a1);
 }
 
 }  // namespace
@@ -75,8 +97,7 @@ PickerAnswer RunPicker(Pc& pc, const std::vector<std::string>& names,
   const int n = static_cast<int>(names.size());
   int first = 1, highlighted = 1;
   for (;;) {
-    DrawList(pc, names, first, highlighted,
-             static_cast<int>(paths.size()) >= highlighted ? paths[highlighted - 1] : std::string());
+    DrawList(pc, names, paths, first, highlighted);
     const std::string key = pc.Keys().Read();
     if (key.size() == 2 && key[0] == '\0') {
       const int scan = static_cast<unsigned char>(key[1]);

@@ -4,6 +4,8 @@
 // printer, the picture of the graph and the files' all-or-nothing rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,6 +29,13 @@ std::string Centred(size_t blanks, const std::string& text) { return std::string
 
 const std::string kRule(79, '-');
 std::string PcRule() { return Repeat("─", 79); }
+
+// Characters of a UTF-8 line.
+size_t CodePoints(const std::string& line) {
+  size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
 const std::string kRow1 = " 1 Simple RT 1 - Dominant Hand   ";
 const std::string kRow2 = " 2 Choice Reaction Time - Digits ";
 const std::string kRow3 = " 3 Recognition Memory            ";
@@ -455,6 +464,96 @@ TEST(PagedReport, APageLongerThanTheScreenIsShownInParts) {
       EXPECT_EQ(std::stoi(lines[9 + b - shown[n].first].substr(0, 2)), b);
     EXPECT_EQ(lines[22] == more, shown[n].more) << lines[22];
     EXPECT_EQ(lines[23], Centred(7, "ALL VALUES SHOWN ON THIS PAGE ARE WITHIN 1.5 SDs of NORMAL LIMITS"));
+  }
+}
+
+// Slow subjects at the edges of every field: mean RT and A' z-scores from
+// -9.99 to -148.99, 1, 12 and 30 blocks, with and without notes (a session
+// cut off, a task without norms). On every screen of both reports, in
+// every part of every page and view, the subject line stands in its place
+// and no row spills onto the next line; no line of a table in the report
+// files is wider than 80 columns.
+TEST(PagedReport, EveryRowFitsEightyColumnsAndEveryScreenKeepsTheSubjectLine) {
+  struct Z {
+    float z;
+    const char* mean;     // 425 + 50 |z|
+    const char* a_prime;  // 0.9 - 0.05 |z|
+  };
+  const Z zs[] = {{-9.99f, " 924.50", "   0.4005"},
+                  {-10.00f, " 925.00", "   0.4000"},
+                  {-99.99f, "5424.50", "  -4.0995"},
+                  {-148.99f, "7874.50", "  -6.5495"}};
+  for (const Z& z : zs) {
+    for (int blocks : {1, 12, 30}) {
+      for (bool notes : {false, true}) {
+        SCOPED_TRACE("z " + std::to_string(z.z) + ", " + std::to_string(blocks) + " blocks" +
+                     (notes ? ", with notes" : ""));
+        std::string results = review::testing::FixtureHead();
+        std::vector<int> tasks;
+        for (int i = 0; i < blocks; ++i) {
+          const int task = 1 + i % 10;
+          tasks.push_back(task);
+          results += review::testing::IsSimple(task)
+                         ? review::testing::SimpleBlock(task, {250, 300, 275, 260, 290}, "  50", " 275.00")
+                         : review::testing::ChoiceBlock(task, {400, 450, 425, 410, 440}, "  50", z.mean, "  5",
+                                                        "  0", z.a_prime, 2);
+        }
+        if (!notes) results += review::testing::kClosingLine;
+        review::testing::SyntheticNorms norms = review::testing::NormsForTasks(tasks);
+        if (notes) {
+          for (int m = 1; m <= 5; ++m) norms.entries.erase({1, m, 1, 2});
+        }
+        const std::string leaf = Repeat("key Enter\n", 3);
+        auto run = RunReviewReport({.keys = Repeat("key Enter\n", 20) + "key d\nkey C\n" + leaf + "key N\n" + leaf +
+                                            "key G\n" + leaf + "key P\nkey A\nkey Esc\n",
+                                    .files = {{"RTDATA/00042-1.DAT", results}},
+                                    .env = {{"VELKOR_PRINTER", "printed.prn"}},
+                                    .standard = false,
+                                    .norms = norms.Bytes()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        bool standard = false;
+        int screens = 0;
+        for (const auto& screen : run.Screens()) {
+          if (screen.reason == "key P") break;
+          if (screen.reason == "key d") continue;  // the book being written to the files
+          ++screens;
+          const Lines& lines = screen.lines;
+          std::string shown;
+          for (const std::string& line : lines) shown += line + "\n";
+          if (standard) {
+            EXPECT_EQ(lines[0].rfind("Subject #00042", 0), 0u) << screen.reason << "\n" << shown;
+          } else {
+            // Under the page's title (or its two).
+            EXPECT_TRUE(std::any_of(lines.begin() + 3, lines.begin() + 6,
+                                    [](const std::string& line) { return line.find("ID #00042") != std::string::npos; }))
+                << screen.reason << "\n" << shown;
+          }
+          // A row cut at column 80 goes on at the start of the next line:
+          // with a digit, a sign or a star where only a row's position may
+          // stand.
+          for (const std::string& line : lines) {
+            const bool row = line.size() > 3 && (line[0] == ' ' || isdigit(static_cast<unsigned char>(line[0]))) &&
+                             isdigit(static_cast<unsigned char>(line[1])) && line[2] == ' ';
+            EXPECT_TRUE(row || line.empty() || std::string("0123456789.%*").find(line[0]) == std::string::npos)
+                << "[" << line << "]\n" << shown;
+          }
+          if (screen.reason == "key C") standard = true;
+        }
+        EXPECT_GT(screens, 20);
+        // The tables on paper and in the files; the graph on paper is as
+        // wide as its blocks.
+        for (const char* file : {"review.txt", "review.prn", "printed.prn"}) {
+          for (const Lines& page : Printouts(run.File(file))) {
+            const bool graph = std::any_of(page.begin(), page.end(), [](const std::string& line) {
+              return line.find("GRAPH OF VELKOR") != std::string::npos || line.find("T-Scores") != std::string::npos;
+            });
+            if (graph) continue;
+            for (const std::string& line : page)
+              EXPECT_LE(CodePoints(line), 80u) << file << ": [" << line << "]";
+          }
+        }
+      }
+    }
   }
 }
 

@@ -163,6 +163,14 @@ TEST(ReviewPicker, EscInTheListEndsTheRun) {
   EXPECT_EQ(run.out, "");
 }
 
+// Another subject than the last session's (00042), so that a review of the
+// wrong one shows.
+std::string OtherSubject() {
+  std::string text = FixtureText("three_tasks.DAT");
+  for (size_t at = 0; (at = text.find("00042", at)) != std::string::npos;) text.replace(at, 5, "00077");
+  return text;
+}
+
 TEST(ReviewPicker, TheListShowsTheDataFolderOfTheLastSessionToo) {
   // The battery folder holds no results; the last session wrote to RTDATA.
   auto run = RunReview({.args = {"/I"}, .keys = "key Enter\nkey R\n"});
@@ -170,10 +178,21 @@ TEST(ReviewPicker, TheListShowsTheDataFolderOfTheLastSessionToo) {
   const auto list = ScreenBefore(run, "key Enter");
   EXPECT_EQ(list[3], "    All results files (*.DAT) of this directory and of RTDATA\\");
   EXPECT_EQ(list[6], "      1 file(s) found");
-  EXPECT_EQ(list[9], "     │ 00042-1.DAT" + std::string(58, ' ') + "│");
+  EXPECT_EQ(list[9], "     │ 00042-1.DAT *" + std::string(56, ' ') + "│");
+  EXPECT_EQ(list[17], "      * in RTDATA\\");
   EXPECT_EQ(list[18], "      Filename : RTDATA\\00042-1.DAT");
   ExpectFixtureScores(ScreenBefore(run, "key R"), "34 ");
   EXPECT_EQ(run.out, "next: review\n");
+
+  // A file of the same name here too: the two are told apart, the one
+  // here unmarked.
+  auto both = RunReview({.args = {"/I"}, .keys = "key Esc\n", .files = {{"00042-1.DAT", OtherSubject()}}});
+  ASSERT_EQ(both.status, 0) << both.err;
+  const auto two = ScreenBefore(both, "key Esc");
+  EXPECT_EQ(two[9], "     │ 00042-1.DAT" + std::string(58, ' ') + "│");
+  EXPECT_EQ(two[10], "     │ 00042-1.DAT *" + std::string(56, ' ') + "│");
+  EXPECT_EQ(two[17], "      * in RTDATA\\");
+  EXPECT_EQ(two[18], "      Filename : 00042-1.DAT");
 
   // Without a session there is only this folder to search.
   auto none = RunReview({.args = {"/I"},
@@ -183,13 +202,6 @@ TEST(ReviewPicker, TheListShowsTheDataFolderOfTheLastSessionToo) {
   EXPECT_EQ(ScreenBefore(none, "key a")[6], "      No RT files found in this directory");
 }
 
-// Another subject than the last session's (00042), so that a review of the
-// wrong one shows.
-std::string OtherSubject() {
-  std::string text = FixtureText("three_tasks.DAT");
-  for (size_t at = 0; (at = text.find("00042", at)) != std::string::npos;) text.replace(at, 5, "00077");
-  return text;
-}
 
 // After a session the file reviewed is the one the state file names in the
 // data folder the session wrote to, whatever lies in the battery folder
