@@ -454,7 +454,7 @@ std::string ChangePng(const std::vector<VisitRows>& visits, const std::vector<Ch
 }
 
 int RunChange(const ChangeOptions& options, std::FILE* out, std::FILE* errors) {
-  const review::RtConfigLines config = review::ReadRtConfig();
+  const review::RtConfigLines config = ReadBatteryConfig();
   NormsCache norms(config.norms_file_name);
   const std::vector<std::string> folders = DataFolders(options.data);
   const std::optional<RetestTable> retest = LoadRetestTable(options.retest_file);

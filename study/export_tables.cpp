@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -464,7 +465,7 @@ std::vector<VisitRows> PooledVisits(TableSink& sink, const Row& subject) {
 }  // namespace
 
 int RunExport(const ExportOptions& options, std::FILE* errors) {
-  const review::RtConfigLines config = review::ReadRtConfig();
+  const review::RtConfigLines config = ReadBatteryConfig();
   NormsCache norms(config.norms_file_name);
   const std::vector<std::string> folders = DataFolders(options.data);
   const std::vector<ExamFiles> exams = ListStudy(folders);
@@ -481,14 +482,26 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   }
 
   std::vector<std::unique_ptr<TableSink>> sinks;
+  std::vector<std::string> targets;  // each sink's name, for the summary
   CsvSink* csv = nullptr;
   if (options.out || (!options.sqlite && !options.postgres)) {
-    auto sink = std::make_unique<CsvSink>(OutputFolder(options.out), options.cells);
+    const std::string out = OutputFolder(options.out);
+    auto sink = std::make_unique<CsvSink>(out, options.cells);
     csv = sink.get();
     sinks.push_back(std::move(sink));
+    targets.push_back(out);
   }
-  if (options.sqlite) sinks.push_back(MakeSqliteSink(files::HostPath(*options.sqlite)));
-  if (options.postgres) sinks.push_back(MakePostgresSink(*options.postgres));
+  if (options.sqlite) {
+    sinks.push_back(MakeSqliteSink(files::HostPath(*options.sqlite)));
+    targets.push_back(files::HostPath(*options.sqlite) + " (SQLite)");
+  }
+  if (options.postgres) {
+    sinks.push_back(MakePostgresSink(*options.postgres));
+    // The connection text may hold a password: it is never shown.
+    targets.push_back("the PostgreSQL database");
+  }
+  // Rows each sink took: examinations, scores, trials, changes.
+  std::vector<std::array<size_t, 4>> written(sinks.size());
   for (auto& sink : sinks) sink->Begin(journal_columns);
 
   bool skipped_any = false;
@@ -502,13 +515,14 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   // A CSV file that cannot be written ends the export (the old files stay);
   // a database refuses one examination or subject and keeps the rest.
   auto to_sinks = [&](const std::string& what, const auto& write) {
-    for (auto& sink : sinks) {
-      if (sink.get() == csv) {
-        write(*sink);
+    for (size_t s = 0; s < sinks.size(); ++s) {
+      TableSink& sink = *sinks[s];
+      if (&sink == csv) {
+        write(sink, written[s]);
         continue;
       }
       try {
-        write(*sink);
+        write(sink, written[s]);
       } catch (const TargetLost&) {
         if (options.progress) std::fputc('\n', errors);
         throw;
@@ -525,7 +539,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   Row subject;
   auto flush_subject = [&] {
     if (subject.empty()) return;
-    to_sinks("the changes of ID " + subject[1], [&](TableSink& sink) {
+    to_sinks("the changes of ID " + subject[1], [&](TableSink& sink, std::array<size_t, 4>& count) {
       const std::vector<VisitRows> visits = sink.Pooled() ? PooledVisits(sink, subject) : subject_visits;
       std::vector<Row> rows;
       if (visits.size() > 1) {
@@ -533,6 +547,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
           rows.push_back(ChangeTableRow(change));
       }
       if (sink.Pooled() || !rows.empty()) sink.WriteChanges(subject, rows);
+      count[3] += rows.size();
     });
     subject_visits.clear();
   };
@@ -575,7 +590,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
           tables.examination.back() = "0";
         }
       }
-      to_sinks(files.results, [&](TableSink& sink) {
+      to_sinks(files.results, [&](TableSink& sink, std::array<size_t, 4>& count) {
         // One station's examination under a key the target has from another
         // of its results files: neither replaces the other.
         if (sink.Pooled()) {
@@ -587,6 +602,9 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
           }
         }
         sink.Write(tables);
+        count[0] += 1;
+        count[1] += tables.scores.size();
+        count[2] += tables.TrialCount();
       });
       subject_visits.push_back({std::move(tables.examination), std::move(tables.scores)});
     }
@@ -594,6 +612,21 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   }
   flush_subject();
   for (auto& sink : sinks) sink->Finish();
+  // What was written where, so that a user sees the export went through.
+  std::string summary = "velkor-data: exported from " + ForTerminal(Joined(folders)) + "\n";
+  for (size_t s = 0; s < sinks.size(); ++s) {
+    const std::array<size_t, 4>& n = written[s];
+    if (sinks[s].get() == csv) {
+      const char* const kFiles[] = {"examinations.csv", "scores.csv", "trials.csv", "changes.csv"};
+      for (int t = 0; t < 4; ++t)
+        summary += "  " + ForTerminal(targets[s] + kFiles[t]) + ": " + std::to_string(n[t]) + " rows\n";
+    } else {
+      summary += "  " + ForTerminal(targets[s]) + ": " + std::to_string(n[0]) + " examinations, " +
+                 std::to_string(n[1]) + " scores, " + std::to_string(n[2]) + " trials, " + std::to_string(n[3]) +
+                 " changes\n";
+    }
+  }
+  std::fputs(summary.c_str(), stdout);
   return skipped_any ? 1 : 0;
 }
 

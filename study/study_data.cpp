@@ -124,6 +124,17 @@ std::string Decimal(float value) {
 
 }  // namespace
 
+review::RtConfigLines ReadBatteryConfig() {
+  std::error_code error;
+  if (!fs::exists("rt.cnf", error) && !files::Exists("rt.cnf")) {
+    const fs::path here = fs::current_path(error);
+    throw FatalError("No rt.cnf in " + (error ? std::string(".") : here.string()) +
+                     ": run velkor-data in the battery folder (the one with rt.cnf and the norms file), and name "
+                     "the data folder with --data DIR when it is not the battery's own");
+  }
+  return review::ReadRtConfig();
+}
+
 std::string FindDataFolder(const std::optional<std::string>& data_option) {
   if (data_option) return WithSlash(files::HostPath(*data_option));
   if (const std::optional<std::string> folder = BatteryDataFolder(); folder && !folder->empty())

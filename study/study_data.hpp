@@ -14,6 +14,7 @@
 
 #include "common/errors.hpp"
 #include "review/scoring/exam_record.hpp"
+#include "review/scoring/startup.hpp"
 
 namespace velkor::study {
 
@@ -35,6 +36,11 @@ struct ExamFiles {
 // "FILE: reason", or "FILE, line N: reason" where the error names a line
 // of that file.
 std::string FileProblem(const FatalError& error, const std::string& path);
+
+// rt.cnf of the current folder, which the export and the change report
+// run in (the battery folder). Missing, the error says where it was looked
+// for and how to name the data folder.
+review::RtConfigLines ReadBatteryConfig();
 
 // The data folder: `--data`, else the data folder of the battery control
 // file that the daily state file names, else the current folder. A host path

@@ -919,6 +919,41 @@ TEST(StudyExport, AnOutputFolderNotThereYetIsMadeAndAFileInItsPlaceIsRefused) {
   }
 }
 
+TEST(StudyExport, AnExportSaysWhatItWroteAndOutsideABatteryFolderWhereItLookedForRtCnf) {
+  Examination one;
+  RunResult made = Examine(one);
+  ASSERT_EQ(made.status, 0) << made.err;
+  RunResult run = Export(made.dir, {"export", "--out", "out", "--sqlite", "study.db"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string expected = "velkor-data: exported from DATA/\n";
+  for (const char* table : {"examinations", "scores", "trials", "changes"})
+    expected += std::string("  out/") + table + ".csv: " +
+                std::to_string(CsvRows(run.File(std::string("out/") + table + ".csv")).size()) + " rows\n";
+  auto count = [&](const char* table) { return Query(run.dir + "/study.db", std::string("SELECT count(*) FROM ") + table)[0]; };
+  expected += "  study.db (SQLite): " + count("examinations") + " examinations, " + count("scores") + " scores, " +
+              count("trials") + " trials, " + count("changes") + " changes\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_NE(count("trials"), "0");
+
+  // A folder that is not a battery folder: nothing written, and it says
+  // where it looked.
+  for (const char* command : {"export", "change"}) {
+    SCOPED_TRACE(command);
+    RunOptions outside;
+    outside.program = "velkor-data";
+    outside.args = {command};
+    if (std::string(command) == "change") outside.args.push_back("00123");
+    RunResult lost = RunProgram(outside);
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("No rt.cnf in " + fs::canonical(lost.dir).string() + ": run velkor-data in the battery "
+                            "folder"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_NE(lost.err.find("--data DIR"), std::string::npos) << lost.err;
+    EXPECT_TRUE(lost.Files().empty());
+  }
+}
+
 TEST(StudyExport, AFullDiskLeavesTheFilesOfTheLastExportWhole) {
   Examination one;
   RunResult made = Examine(one);
