@@ -211,6 +211,8 @@ float TextFieldReader::ReadSingle() { return ParseNumber<float>(NumberField(), f
 
 double TextFieldReader::ReadDouble() { return ParseNumber<double>(NumberField(), file_name_); }
 
+std::string TextFieldReader::ReadNumberText() { return std::string(NumberField()); }
+
 double NumberFromText(std::string_view text) { return ParseNumber<double>(text, std::string()); }
 
 }  // namespace velkor

@@ -29,6 +29,9 @@ class TextFieldReader {
   int32_t ReadInt32();
   float ReadSingle();
   double ReadDouble();
+  // The field a number read would take, as written: for checking a file
+  // that the readers above would take "BLOCKS=1" or a word from as 0.
+  std::string ReadNumberText();
 
   // Every read throws FatalError("Input past end of file") when nothing is
   // left; this tells beforehand.

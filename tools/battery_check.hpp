@@ -1,9 +1,9 @@
 // The battery checker: reads a battery folder the way examiner will and
-// lists what would go wrong during a session, before a subject sits down:
-// control-file records that do not parse, sequences beyond the arrays,
-// codes without a picture, pictures that would not fit the screen or would
-// cover the stimulus, texts too long for their screen, missing markers,
-// files, norms or logo files.
+// lists what would go wrong during a session, before a subject sits down.
+// Each control file gets examiner's own check (examiner/startup/
+// battery_check.hpp), which examiner runs before the subject form; the
+// folder adds its start-up command files, data folders, logo files and
+// norms.
 #pragma once
 
 #include <set>

@@ -126,6 +126,8 @@ TEST(BatteryCheck, FindsEachFaultAnAuthorMightMake) {
        "art.rt: the control file is missing"},
       {"norms without a task", [](FaultyBattery& b) { b.Write("norms.nrm", std::string(183 * 12, '\0')); },
        "norms.nrm has no norms for task 2"},
+      {"a data folder line without its closing backslash", [](FaultyBattery& b) { b.Replace("mini.rt", "DATA DRIVE=DATA\\", "DATA DRIVE=data"); },
+       "mini.rt line 1: the data directory must end in its separator (DATA\\)"},
       {"interference pictures too wide for their room",
        [](FaultyBattery& b) {
          // 104 pixels: 100 pixels to the left they reach into the stimulus.
@@ -142,6 +144,16 @@ TEST(BatteryCheck, FindsEachFaultAnAuthorMightMake) {
     EXPECT_NE(Joined(check.problems).find(c.expected), std::string::npos)
         << c.what << ": expected \"" << c.expected << "\" among:\n" << Joined(check.problems);
   }
+}
+
+TEST(BatteryCheck, TheBatterysOwnTasksNeedNoNorms) {
+  // review scores tasks 22 and above without norms, so none are asked for.
+  FaultyBattery battery;
+  battery.Replace("mini.rt", "BASIC 01", "BASIC 22");
+  battery.Write("norms.nrm", std::string(183 * 12, '\0'));
+  const std::string problems = Joined(CheckBattery(battery.Dir()).problems);
+  EXPECT_EQ(problems.find("task 22"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("norms.nrm has no norms for task 3"), std::string::npos) << problems;
 }
 
 TEST(BatteryCheck, AFolderThatIsNotThereIsSaidSoAndNothingElse) {
@@ -196,6 +208,26 @@ TEST(BatteryCheck, AnInterferencePictureIsCheckedAtItsOwnTrialsPlaces) {
     // Nothing else of the file is at fault.
     EXPECT_EQ(problems.find("interference picture 1 at place 8"), std::string::npos) << problems;
     EXPECT_EQ(problems.find("WIDE.RTN"), std::string::npos) << problems;
+  }
+}
+
+TEST(BatteryCheck, AnInterferenceTasksStimuliMustStayInsideTheFrameItsInterferenceFileSizes) {
+  // The faded words are 96x20 pixels; the frame is 10 pixels wider and 12
+  // higher than the interference file's size says, as far as a picture may
+  // reach without drawing over the frame's line.
+  const struct {
+    const char* header;
+    bool crosses;
+  } cases[] = {{"86 20 241", false}, {"84 20 241", true}, {"96 8 241", false}, {"96 7 241", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    FaultyBattery battery;
+    battery.Replace("noise.rtn", "96 20 241", c.header);
+    const std::string problems = Joined(CheckBattery(battery.Dir()).problems);
+    EXPECT_EQ(problems.find("picture 1 of DEGRADED.RTN (96x20 pixels) crosses the frame that the size of NOISE.RTN") !=
+                  std::string::npos,
+              c.crosses)
+        << problems;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "examiner/startup/start_up.hpp"
 
+#include "examiner/startup/battery_check.hpp"
 #include "examiner/startup/configuration.hpp"
 #include "examiner/session/screens.hpp"
 #include "examiner/session/session_end.hpp"
@@ -65,6 +66,9 @@ int RunExaminer(ExaminerState& state) {
   pc.Text().SetMode(80, false);
 
   ReadConfiguration(state);
+  // Before any screen the subject sees and any file is made: a session
+  // stops only for what cannot be known in advance.
+  RefuseABatteryThatCannotRun(state);
 
   if (!state.SavedToday) CalibrateDrawingTimes(state);
   SpeedCheck(state);

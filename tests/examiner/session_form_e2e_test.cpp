@@ -253,8 +253,8 @@ TEST(Examdemo, EveryOtherWaitAnswersItselfToo) {
     std::string shown;  // a line of the last screen
   };
   const Case cases[] = {
-      {"the control-file error prompt", {}, {{"control.rt", head + "PAUSE\r\nBOGUS 01\r\n"}}, {},
-       1, "Please tell the examiner."},
+      {"a control file refused before the form", {}, {{"control.rt", head + "PAUSE\r\nBOGUS 01\r\n"}}, {},
+       1, "control.rt line 7: \"BOGUS 01\" is not a record line (PAUSE PRACT BASIC COMPL"},
       {"the timing figures of /DEBUG, then the whole session", {"/DEBUG"}, {}, {}, 0,
        "  The tests are over. Thank you."},
       {"the warning of another program running: it quits", {}, {}, {{"windir", "C:\\WINDOWS"}}, 0,

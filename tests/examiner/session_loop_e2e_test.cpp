@@ -1,6 +1,6 @@
 // The session loop over hand-written control files: what each kind of
-// record does, what an author's mistake stops with, and that results
-// written before a mistake or an abort stay whole.
+// record does, and that results written before an abort stay whole (an
+// author's mistakes are refused before the form: task_records_e2e_test).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -64,38 +64,6 @@ std::vector<int> Blocks(const std::string& results, bool* closed = nullptr) {
     if (code >= 10 && code % 10 == 0) tasks.push_back(code / 10);
   }
   return tasks;
-}
-
-TEST(SessionLoop, AuthorsMistakesStopTheBatteryAndKeepWhatWasRecorded) {
-  struct Case {
-    const char* what;
-    std::string records;
-    const char* message;
-  };
-  std::string long_sequence;
-  for (int i = 0; i < 205; ++i) long_sequence += "1 ";
-  const Case cases[] = {
-      {"unknown record", Simple(1) + "RUSH 02\r\n",
-       "expected PAUSE, PRACT, BASIC, COMPL or SPECI, found \"RUSH 02\""},
-      {"record cut short", Simple(1) + "BASIC 02\r\nFIXED\r\n",
-       "expected the number of trials after FIXED"},
-      {"no task number", Simple(1) + "BASIC\r\nFIXED\r\n3\r\n",
-       "expected a task number at the end of the record line"},
-      {"sequence too long", Simple(1) + Simple(2, (long_sequence + "0").c_str()),
-       "within 199 codes"},
-      {"practice mark at the end", Simple(1) + "PRACT\r\n", "expected a task record after PRACT"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunResult run = Session(kHead + c.records, std::string(kStart) + kTask + "read key Space\n");
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("TEST.RT line "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    bool closed = true;
-    EXPECT_EQ(Blocks(run.File("DATA/DUMMY.DAT"), &closed), std::vector<int>{1});
-    EXPECT_FALSE(closed);
-    EXPECT_EQ(run.out, "");  // no hand-over after an error
-  }
 }
 
 TEST(SessionLoop, APauseAtTheEndIsTheNormalEndOfTheBattery) {

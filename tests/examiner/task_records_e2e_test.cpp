@@ -82,38 +82,137 @@ std::string Codes(int count) {
   return codes + "0\r\n";
 }
 
-TEST(TaskRecords, ARecordThatCannotBeRunRightStopsBeforeItsTaskNamingItsLine) {
-  // The head and a simple task take lines 1-22; the refused record starts
-  // on line 23.
+// A picture file of `count` blank pictures of `width` x `height` pixels.
+std::string Pictures(int width, int height, int count) {
+  const int words = 2 + ((width * 2 + 7) / 8 * height + 1) / 2;
+  std::string text = std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(words - 1) + "\r\n";
+  for (int k = 0; k < count; ++k) {
+    text += std::to_string(width * 2) + " " + std::to_string(height);
+    for (int w = 2; w < words; ++w) text += " 0";
+    text += "\r\n";
+  }
+  return text;
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string With(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(TaskRecords, ABatteryThatCannotBeRunRightIsRefusedBeforeTheFormNamingItsLine) {
+  // The head and a simple task take lines 1-22; the record at fault starts
+  // on line 23, after a task that could have run.
+  const std::string first = kHead + Simple("BASIC 01");
   const struct {
     const char* what;
-    std::string record;
-    const char* message;
+    std::string control;
+    std::map<std::string, std::string> files;
+    std::string problem;  // as examiner and checkbattery word it
   } cases[] = {
-      // 0 is what the header rows carry; 3 is scored as a choice task.
-      {"task 0", Simple("BASIC 00"), "TEST.RT line 23: expected a task number of 1, 2, 6, 10, 15, 18-21 or 22-99"},
-      {"not a number", Simple("BASIC X8"), "line 23: expected a task number of 1, 2, 6, 10, 15, 18-21 or 22-99 for a BASIC record at the end of the record line \"BASIC X8\""},
-      {"a negative number", Simple("BASIC -1"), "line 23: expected a task number of 1, 2, 6, 10, 15, 18-21 or 22-99 for a BASIC record at the end of the record line \"BASIC -1\""},
-      {"a simple task's number on a choice record", Choice("COMPL 06"),
-       "line 23: expected a task number of 3-5, 7-9, 11-14, 16, 17 or 22-99 for a COMPL record"},
-      // Times of 10000 ms and more would not fit their columns.
-      {"an interval too long", Choice("COMPL 03", "-1 1000 9800"),
-       "TEST.RT line 23: expected a task whose longest answer window stays below 9998 ms, so that every "
-       "time fits the 4 digits of the results file (here exposure 300 + interval 9800 = 10100 ms)"},
-      // 150 + 100 codes: the 200th would have been dropped without a word.
+      // Record lines.
+      {"task 0", first + Simple("BASIC 00"), {},
+       "TEST.RT line 23: the record line must end in a task number of 1, 2, 6, 10, 15, 18-21 or 22-99 for a BASIC record"},
+      {"not a number", first + Simple("BASIC X8"), {}, "TEST.RT line 23: the record line must end in a task number"},
+      {"a negative number", first + Simple("BASIC -1"), {}, "TEST.RT line 23: the record line must end in a task number"},
+      {"a simple task's number on a choice record", first + Choice("COMPL 06"), {},
+       "TEST.RT line 23: the record line must end in a task number of 3-5, 7-9, 11-14, 16, 17 or 22-99 for a COMPL record"},
+      {"no task number", first + "BASIC\r\nFIXED\r\n3\r\n", {}, "TEST.RT line 23: the record line must end in a task number"},
+      {"an unknown record", first + "RUSH 02\r\n", {},
+       "TEST.RT line 23: \"RUSH 02\" is not a record line (PAUSE PRACT BASIC COMPL SPECI)"},
+      {"a record cut short", first + "BASIC 02\r\nFIXED\r\n", {},
+       "TEST.RT line 25: the file cannot be read on: Input past end of file"},
+      {"a file ending in PRACT", first + "PRACT\r\n", {}, "TEST.RT line 23: the file must not end with PRACT"},
+      // Times the results file cannot hold, sequences beyond the arrays.
+      {"an interval too long", first + Choice("COMPL 03", "-1 1000 9800"), {},
+       "TEST.RT line 23: the longest answer window, exposure 300 + interval 9800 = 10100 ms, must stay below 9998 ms"},
+      {"a third record's answer window", first + Choice("COMPL 03") + Choice("COMPL 04", "-1 1000 9800"), {},
+       "TEST.RT line 40: the longest answer window"},
       {"two blocks beyond the arrays",
-       Choice("COMPL 03", "0 1000 1000", "2\r\nDIGITS.RTN\r\n" + Codes(150) + "STET\r\n" + Codes(100)),
-       "TEST.RT line 41: expected the end of the stimulus sequence of block 2 (a 0) within 199 codes"},
+       first + Choice("COMPL 03", "0 1000 1000", "2\r\nDIGITS.RTN\r\n" + Codes(150) + "STET\r\n" + Codes(100)), {},
+       "TEST.RT: COMPL 3 (line 23): 250 stimuli; a task holds at most 199"},
+      {"a simple sequence too long", first + With(Simple("BASIC 02"), "1 0", Codes(205)), {},
+       "TEST.RT: BASIC 2 (line 23): 205 stimuli; a task holds at most 199"},
+      // Values the trial engine cannot run.
+      {"a negative lead", first + With(Interference("SPECI 07"), "100 0", "-100 0"), {},
+       "TEST.RT line 26: the interference lead must be 0 ms or more"},
+      {"a negative interval", first + Choice("COMPL 03", "0 -2000 -2000"), {},
+       "TEST.RT line 36: the interval bounds must be 0 <= min <= max"},
+      {"a negative exposure", first + With(Choice("COMPL 03"), "300 0 0", "-200 0 0"), {},
+       "TEST.RT line 25: the exposure (the sum of its two parts) must be above 0 ms"},
+      {"a negative exposure in two parts", first + With(Choice("COMPL 03"), "300 0 0", "100 -300 0"), {},
+       "TEST.RT line 25: the exposure (the sum of its two parts) must be above 0 ms"},
+      {"a negative foreperiod", first + With(Simple("BASIC 02"), "0 1000 1000", "0 -3000 -3000"), {},
+       "TEST.RT line 36: the interval bounds must be 0 <= min <= max"},
+      {"a code naming no picture", first + With(Choice("COMPL 03"), "7 -5 2 -5 0", "7 -5 12 -5 0"), {},
+       "TEST.RT: COMPL 3 (line 23): code 12 has no picture in DIGITS.RTN"},
+      {"a simple code naming no picture", first + With(Simple("BASIC 02"), "1 0", "2 0"), {},
+       "TEST.RT: BASIC 2 (line 23): code 2 has no picture in LAMP.RTN"},
+      {"place 10", first + Interference("SPECI 07", "NOISE.RTN", "NONRANDOM\r\n10 2 3 4 6 0"), {},
+       "TEST.RT: SPECI 7 (line 23): place 10 is not one of 1-4 and 6-9 around the stimulus"},
+      {"place -3", first + Interference("SPECI 07", "NOISE.RTN", "NONRANDOM\r\n-3 2 3 4 6 0"), {},
+       "TEST.RT: SPECI 7 (line 23): place -3 is not one of 1-4 and 6-9 around the stimulus"},
+      {"an interference code past the file's pictures",
+       first + With(Interference("SPECI 07"), "1 2 1 2 1 0", "1 2 1 2 16 0"), {},
+       "TEST.RT: SPECI 7 (line 23): interference code 16 has no picture in NOISE.RTN"},
+      {"fewer place codes than trials", first + Interference("SPECI 07", "NOISE.RTN", "NONRANDOM\r\n1 2 0"), {},
+       "TEST.RT: SPECI 7 (line 23): the place sequence is shorter than the stimuli"},
+      {"a trial count of 0", first + With(Simple("BASIC 02"), "FIXED\r\n3", "FIXED\r\n0"), {},
+       "TEST.RT line 25: the trial count must be 1-300 (it is 0)"},
+      {"a trial count of -3", first + With(Simple("BASIC 02"), "FIXED\r\n3", "FIXED\r\n-3"), {},
+       "TEST.RT line 25: the trial count must be 1-300 (it is -3)"},
+      {"a trial count of 301", first + With(Simple("BASIC 02"), "FIXED\r\n3", "FIXED\r\n301"), {},
+       "TEST.RT line 25: the trial count must be 1-300 (it is 301)"},
+      // What only a whole check finds.
+      {"a typo of FIXED", first + With(Choice("COMPL 03"), "FIXED", "FIXD"), {},
+       "TEST.RT line 24: a choice task's stop rule is FIXED (the sequence once) or OPEN"},
+      {"UTF-8 in the control file", first + With(Choice("COMPL 03"), "i3", "caf\xC3\xA9"), {},
+       "TEST.RT line 29: written in UTF-8; battery files are in code page 437"},
+      {"UTF-8 in the introduction", first, {{"intro.txt", "Welcome.\r\nBienvenue \xC3\xA0 tous.\r\n"}},
+       "intro.txt line 2: written in UTF-8; battery files are in code page 437"},
+      {"a data folder without its closing \\", With(first, "DATA\\", "DATA"), {},
+       "TEST.RT line 1: the data directory must end in its separator (DATA\\)"},
+      {"a stimulus wider than its interference frame", first + Interference("SPECI 07", "NARROW.RTN"),
+       {{"narrow.rtn", Pictures(8, 8, 2)}},
+       "TEST.RT: SPECI 7 (line 23): picture 2 of DIGITS.RTN (32x28 pixels) crosses the frame that the size of "
+       "NARROW.RTN (8x8) gives"},
+      {"an overflow", first + With(Simple("BASIC 02"), "FIXED\r\n3", "FIXED\r\n99999"), {},
+       "TEST.RT line 25: the file cannot be read on: Overflow"},
+      {"a missing line of instructions", first + With(Simple("BASIC 02"), "i6\r\n", "") + "PRACT\r\n" + Simple("BASIC 06"), {},
+       "TEST.RT line 36: \"BLOCKS=1\" stands where the interval flag belongs"},
+      {"a missing line of codes", first + With(Simple("BASIC 02"), "LAMP.RTN\r\n1 0\r\n", "LAMP.RTN\r\n") + Simple("BASIC 06"), {},
+       "TEST.RT line 39: \"BASIC\" stands where a stimulus code belongs: a line of the record above is missing"},
+      {"a record word where the picture file belongs",
+       first + With(Simple("BASIC 02"), "i6\r\n", "") + "PRACT\r\n" + Simple("BASIC 06"), {},
+       "TEST.RT line 38: \"PRACT\" stands where the picture file belongs: a line of the record above is missing"},
+      {"a missing introduction", With(first, "intro.txt", "welcome.txt"), {},
+       "TEST.RT: the introduction welcome.txt is missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunResult run = Session(kHead + Simple("BASIC 01") + c.record, std::string(kStart) + kTask + "read key Space\n");
+    RunResult run = Session(c.control, std::string(kStart) + kTask + "read key Space\n", c.files);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("Error in control file"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    // The task before stays recorded; nothing of the refused one ran.
-    EXPECT_EQ(Blocks(run.File("DATA/DUMMY.DAT")), std::vector<int>{1});
+    EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    // Refused before the form: nothing written, nothing handed over.
+    EXPECT_EQ(run.transcript.find("Alt-X"), std::string::npos);
+    std::vector<std::string> made;
+    for (const auto& [name, text] : run.Files())
+      if (name.rfind("DATA/", 0) == 0 && name != "DATA/.keep") made.push_back(name);
+    EXPECT_EQ(made, std::vector<std::string>{});
+    EXPECT_FALSE(run.Has("rtstate.dat"));
     EXPECT_EQ(run.out, "");
+    // checkbattery says the same of the control file a command starts.
+    RunOptions check;
+    check.program = "checkbattery";
+    check.fixture = run.dir;
+    check.args = {"."};
+    check.files = {{"mini.bat", "#!/bin/sh\nexec examiner /test.rt \"$@\"\n"}};
+    const RunResult checked = RunProgram(check);
+    std::string in_check = c.problem;
+    if (in_check.rfind("TEST.RT", 0) == 0) in_check.replace(0, 7, "test.rt");
+    EXPECT_NE(checked.out.find(in_check), std::string::npos) << checked.out;
   }
 }
 
@@ -132,17 +231,21 @@ TEST(TaskRecords, AnInterferencePictureTooWideForOneSideRunsWhereItIsDrawnOnTheL
     int status;
   } cases[] = {
       {"NONRANDOM\r\n1 8 2 9 3 0", 0},  // picture 1 on the left only
-      {"NONRANDOM\r\n7 8 2 9 3 0", 1},  // picture 1 on the right: stopped before the task
+      {"NONRANDOM\r\n7 8 2 9 3 0", 1},  // picture 1 on the right: refused before the form
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.places);
-    RunResult run = Session(kHead + Interference("SPECI 07", "WIDE.RTN", c.places),
-                            std::string(kStart) + kTask + kEnd, {{"wide.rtn", wide}});
+    // Stimuli small enough for the frame the interference file's size gives.
+    RunResult run = Session(With(kHead + Interference("SPECI 07", "WIDE.RTN", c.places), "DIGITS.RTN", "SMALL.RTN"),
+                            std::string(kStart) + kTask + kEnd, {{"wide.rtn", wide}, {"small.rtn", Pictures(16, 8, 7)}});
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status == 0) {
       EXPECT_EQ(Blocks(run.File("DATA/DUMMY.DAT")), std::vector<int>{7});
     } else {
-      EXPECT_NE(run.err.find("WIDE.RTN: picture 1 placed at (240, 56)"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("TEST.RT: SPECI 7 (line 6): interference picture 1 at place 7 does not fit the screen"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(run.Has("DATA/DUMMY.DAT"));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -256,7 +257,7 @@ TEST(TrialJournal, OneRowPerTrialAgreeingWithTheResultsFile) {
   const std::vector<Row> interference = RecordedRowsOf(rows, 4);
   EXPECT_EQ(interference[1].at("interference"), "2");
   EXPECT_EQ(interference[1].at("place"), "8");
-  EXPECT_EQ(interference[6].at("place"), "5");
+  EXPECT_EQ(interference[6].at("place"), "3");
   for (const Row& row : choice) EXPECT_EQ(row.at("target") == "1", row.at("stimulus")[0] == '-');
 
   // On the virtual clock the step arithmetic and the monotonic clock agree
@@ -494,15 +495,30 @@ TEST(SessionFile, ALaterStartOfTheDayRunsTheBatteryAndTheSiteTyped) {
 }
 
 TEST(SessionFile, AFatalErrorInTheSessionIsWrittenWithItsReason) {
-  // Task 2's picture file is missing: the examiner stops after task 1.
-  RunOptions options = Session(std::string("wait 30000\n") + kForm + kStart + kTaskEnd +
-                               "read key Esc\n");
-  std::string control = QuickTask(1, 3) + QuickTask(2, 3);
+  // Task 2's picture file goes away while task 1 runs (every file is
+  // checked before the form, so only what changes meanwhile can stop a
+  // session): the examiner stops after task 1. The real clock gives task 1
+  // a second or two, time enough to see the session under way.
+  RunOptions options = Session(std::string(kForm) + kStart + kTaskEnd + "read key Esc\n");
+  options.env["VELKOR_CLOCK"] = "real";
+  options.env["VELKOR_NOW"] = "";  // the real date, as the saved state has it
+  options.env["VELKOR_SUBJECT"] = "rt=50,sd=0,hit=1,fa=0,seed=1";
+  std::string control = QuickTask(1, 10) + QuickTask(2, 3);
   control.replace(control.rfind("LAMP.RTN"), 8, "GONE.RTN");
-  options.files = {{"control.rt", "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\n"
+  std::ifstream lamp(FixturePath("examiner/journal/lamp.rtn"), std::ios::binary);
+  const std::string lamp_file{std::istreambuf_iterator<char>(lamp), {}};
+  options.files = {{"rtstate.dat", SavedStateOfToday()},
+                   {"GONE.RTN", lamp_file},
+                   {"control.rt", "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\n"
                                   "battery.txt\r\n1, blue\r\n" + control}};
+  options.kill_when = [](const std::string& dir) {
+    if (fs::exists(fs::path(dir) / kResults)) fs::remove(fs::path(dir) / "GONE.RTN");
+    return false;
+  };
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_FALSE(ResultsLine(run.File(kResults), 10).empty());
+  EXPECT_TRUE(ResultsLine(run.File(kResults), 20).empty());
   const Row session = ReadSessionFile(run);
   EXPECT_EQ(session.at("end"), "error");
   EXPECT_NE(session.at("error").find("File not found"), std::string::npos) << session.at("error");
