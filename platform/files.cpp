@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <utility>
@@ -245,6 +247,49 @@ std::string WriteErrorName(int error) {
   return error == ENOENT || error == ENOTDIR ? "Path not found" : ErrorName(error);
 }
 
+// fsync, with the answers of file systems that keep nothing to sync.
+bool SyncDescriptor(int fd) {
+  if (::fsync(fd) == 0) return true;
+  return errno == EINVAL || errno == EROFS;
+}
+
+// Writes all of `bytes` at the descriptor's offset; false with errno set.
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& host) {
+  const size_t cut = host.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : host.substr(0, cut);
+}
+
+// A name added, removed or renamed in a folder survives a power cut only
+// once the folder itself is synced.
+void SyncFolderOf(const std::string& host, std::string_view old_path) {
+  const int fd = ::open(FolderOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    // A folder we may write in but not read: nothing more can be done.
+    if (errno == EACCES || errno == EPERM) return;
+    throw FatalError(WriteErrorName(errno), std::string(old_path));
+  }
+  const bool synced = SyncDescriptor(fd) || errno == EBADF;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) throw FatalError(ErrorName(error), std::string(old_path));
+}
+
 // A file is only ever replaced or added to where its name holds a regular
 // file or nothing: never through a symbolic link (which could point
 // anywhere), never into a folder, FIFO or device.
@@ -257,12 +302,14 @@ void RefuseOddTarget(const std::string& host, std::string_view old_path) {
 }
 
 // A new, empty file beside `host` under a name no other file has (made
-// with O_EXCL, so a link planted at some name is never followed).
+// with O_EXCL, so a link planted at some name is never followed). It is
+// locked while we hold it, so that no other program takes it for stale.
 int CreateTemporaryBeside(const std::string& host, std::string& temporary,
                           std::string_view old_path) {
   temporary = host + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) throw FatalError(WriteErrorName(errno), std::string(old_path));
+  ::flock(fd, LOCK_EX | LOCK_NB);
   // mkostemp makes it private; the file it replaces was made as any other.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -282,11 +329,21 @@ void MoveIntoPlace(int fd, const std::string& temporary, const std::string& host
   }
 }
 
+// Removes `host` only while the name still leads to the file open at `fd`.
+void RemoveIfStillOurs(int fd, const std::string& host) {
+  struct stat ours {}, named {};
+  if (::fstat(fd, &ours) != 0 || ::lstat(host.c_str(), &named) != 0) return;
+  if (ours.st_dev == named.st_dev && ours.st_ino == named.st_ino) ::unlink(host.c_str());
+}
+
+constexpr size_t kBufferBytes = 1 << 16;
+
 }  // namespace
 
 std::optional<OutputFile> OutputFile::Open(std::string_view old_path, Mode mode) {
   std::string host = HostPath(old_path);
   int fd = -1;
+  uint64_t size = 0;
   if (mode == Mode::Replace) {
     RefuseOddTarget(host, old_path);
     std::string temporary;
@@ -306,46 +363,76 @@ std::optional<OutputFile> OutputFile::Open(std::string_view old_path, Mode mode)
     // What took the name's place since the look is refused all the same.
     struct stat st {};
     const char* problem = ::fstat(fd, &st) != 0 ? kNotRegular : OddFileProblem(st.st_mode);
+    if (!problem && mode == Mode::Append && st.st_nlink > 1) problem = "Hard link refused";
     if (problem) {
       ::close(fd);
       throw FatalError(problem, std::string(old_path));
     }
+    size = static_cast<uint64_t>(st.st_size);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
-  std::FILE* file = ::fdopen(fd, mode == Mode::Append ? "ab" : "wb");
-  if (!file) {
-    int error = errno;
+  try {
+    if (mode != Mode::Append || size == 0) SyncFolderOf(host, old_path);
+  } catch (const FatalError&) {
+    RemoveIfStillOurs(fd, host);
     ::close(fd);
-    throw FatalError(ErrorName(error), std::string(old_path));
+    throw;
   }
-  return OutputFile(file, std::string(old_path));
+  return OutputFile(fd, std::string(old_path), std::move(host), size);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), name_(std::move(other.name_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      host_(std::move(other.host_)),
+      buffer_(std::move(other.buffer_)),
+      written_(other.written_),
+      synced_(other.synced_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
-    if (file_) std::fclose(file_);
-    file_ = std::exchange(other.file_, nullptr);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
+    host_ = std::move(other.host_);
+    buffer_ = std::move(other.buffer_);
+    written_ = other.written_;
+    synced_ = other.synced_;
   }
   return *this;
 }
 
 OutputFile::~OutputFile() {
-  if (file_) std::fclose(file_);
+  if (fd_ < 0) return;
+  // Dropped without Close (an error elsewhere): what is buffered still goes.
+  WriteAll(fd_, buffer_);
+  ::close(fd_);
 }
 
 void OutputFile::Fail(int error) {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  // Nothing buffered may follow the cut; shrinking needs no room on the
+  // disk, and should it fail all the same, `error` is still the one to report.
+  buffer_.clear();
+  if (synced_ == 0) {
+    RemoveIfStillOurs(fd_, host_);
+  } else if (written_ > synced_) {
+    if (::ftruncate(fd_, static_cast<off_t>(synced_)) == 0) ::fsync(fd_);
+  }
+  ::close(std::exchange(fd_, -1));
   throw FatalError(ErrorName(error), name_);
 }
 
+void OutputFile::WriteBuffer() {
+  if (buffer_.empty()) return;
+  written_ += buffer_.size();
+  if (!WriteAll(fd_, buffer_)) Fail(errno);
+  buffer_.clear();
+}
+
 void OutputFile::Write(std::string_view bytes) {
-  if (!file_) throw FatalError("File not open", name_);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno);
+  if (fd_ < 0) throw FatalError("File not open", name_);
+  buffer_ += bytes;
+  if (buffer_.size() >= kBufferBytes) WriteBuffer();
 }
 
 void OutputFile::WriteLine(std::string_view text) {
@@ -354,46 +441,60 @@ void OutputFile::WriteLine(std::string_view text) {
 }
 
 void OutputFile::Sync() {
-  if (!file_) return;
-  if (std::fflush(file_) != 0) Fail(errno);
-  if (::fsync(::fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+  if (fd_ < 0) return;
+  WriteBuffer();
+  if (!SyncDescriptor(fd_)) Fail(errno);
+  synced_ = written_;
 }
 
 void OutputFile::Close() {
-  if (!file_) return;
-  std::FILE* file = std::exchange(file_, nullptr);
-  if (std::fflush(file) != 0) {
-    int error = errno;
-    std::fclose(file);
-    throw FatalError(ErrorName(error), name_);
-  }
-  ::fsync(::fileno(file));
-  if (std::fclose(file) != 0) throw FatalError(ErrorName(errno), name_);
+  if (fd_ < 0) return;
+  Sync();
+  if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) throw FatalError(ErrorName(errno), name_);
 }
 
 namespace {
 
-void ReplaceWhole(const std::string& host, std::string_view old_path, std::string_view bytes) {
+void ReplaceWhole(const std::string& host, std::string_view old_path, std::string_view bytes,
+                  bool only_new = false, bool* made = nullptr) {
   RefuseOddTarget(host, old_path);
   std::string temp;
   const int fd = CreateTemporaryBeside(host, temp, old_path);
   auto fail = [&](int error) {
     ::close(fd);
     ::unlink(temp.c_str());
-    throw FatalError(ErrorName(error), std::string(old_path));
+    throw FatalError(WriteErrorName(error), std::string(old_path));
   };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  if (!WriteAll(fd, bytes)) fail(errno);
+  if (!SyncDescriptor(fd)) fail(errno);
+  if (only_new) {
+    // link, unlike rename, fails where the name is taken: two stations
+    // making the same file at once cannot both succeed.
+    if (::link(temp.c_str(), host.c_str()) != 0) {
+      if (errno == EEXIST) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        *made = false;
+        return;
+      }
       fail(errno);
     }
-    done += static_cast<size_t>(n);
+    ::unlink(temp.c_str());
+    *made = true;
+    try {
+      SyncFolderOf(host, old_path);
+    } catch (const FatalError&) {
+      // Made, but not surely kept: taken out again, the name is free.
+      RemoveIfStillOurs(fd, host);
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
+    return;
   }
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
   MoveIntoPlace(fd, temp, host, old_path);
   ::close(fd);
+  SyncFolderOf(host, old_path);
 }
 
 }  // namespace
@@ -404,6 +505,141 @@ void WriteFileAtomically(std::string_view old_path, std::string_view bytes) {
 
 void WriteHostFileAtomically(const std::string& path, std::string_view bytes) {
   ReplaceWhole(path, path, bytes);
+}
+
+bool WriteNewFileAtomically(std::string_view old_path, std::string_view bytes) {
+  const std::string host = HostPath(old_path);
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0) return false;
+  bool made = false;
+  ReplaceWhole(host, old_path, bytes, true, &made);
+  return made;
+}
+
+// ---------------------------------------------------------------- SpareFile
+
+SpareFile SpareFile::Make(std::string_view old_path, size_t bytes) {
+  SpareFile spare;
+  spare.old_path_ = std::string(old_path);
+  spare.host_ = HostPath(old_path);
+  spare.size_ = bytes;
+  spare.fd_ = CreateTemporaryBeside(spare.host_, spare.temporary_, old_path);
+  // Real bytes, not a hole: only written blocks are the disk's to keep.
+  if (!WriteAll(spare.fd_, std::string(bytes, ' ')) || !SyncDescriptor(spare.fd_)) {
+    const int error = errno;
+    spare.Drop();
+    throw FatalError(ErrorName(error), spare.old_path_);
+  }
+  return spare;
+}
+
+SpareFile::SpareFile(SpareFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      old_path_(std::move(other.old_path_)),
+      host_(std::move(other.host_)),
+      temporary_(std::move(other.temporary_)),
+      size_(other.size_) {}
+
+SpareFile& SpareFile::operator=(SpareFile&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    fd_ = std::exchange(other.fd_, -1);
+    old_path_ = std::move(other.old_path_);
+    host_ = std::move(other.host_);
+    temporary_ = std::move(other.temporary_);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+SpareFile::~SpareFile() { Drop(); }
+
+void SpareFile::Drop() {
+  if (fd_ < 0) return;
+  RemoveIfStillOurs(fd_, temporary_);
+  ::close(std::exchange(fd_, -1));
+}
+
+void SpareFile::Replace(std::string_view bytes) {
+  if (fd_ < 0) throw FatalError("File not open", old_path_);
+  bytes = bytes.substr(0, size_);
+  auto fail = [&](int error) {
+    Drop();
+    throw FatalError(WriteErrorName(error), old_path_);
+  };
+  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
+  if (!WriteAll(fd_, bytes)) fail(errno);
+  if (bytes.size() < size_ && ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) fail(errno);
+  if (!SyncDescriptor(fd_)) fail(errno);
+  if (::rename(temporary_.c_str(), host_.c_str()) != 0) fail(errno);
+  ::close(std::exchange(fd_, -1));
+  SyncFolderOf(host_, old_path_);
+}
+
+void OverwriteInPlace(std::string_view old_path, std::string_view bytes) {
+  const std::string host = HostPath(old_path);
+  const int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw FatalError(WriteErrorName(errno), std::string(old_path));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FatalError(kNotRegular, std::string(old_path));
+  }
+  const bool done = WriteAll(fd, bytes) &&
+                    (static_cast<uint64_t>(st.st_size) <= bytes.size() ||
+                     ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) &&
+                    SyncDescriptor(fd);
+  const int error = errno;
+  ::close(fd);
+  if (!done) throw FatalError(ErrorName(error), std::string(old_path));
+}
+
+void RemoveStaleTemporaries(std::string_view old_folder, const std::vector<std::string>& suffixes) {
+  // Younger ones may belong to a program that is making them right now.
+  constexpr time_t kStaleSeconds = 5;
+  const std::string dir = old_folder.empty() ? std::string(".") : HostPath(old_folder);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  const time_t now = ::time(nullptr);
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 8 || name[name.size() - 7] != '.') continue;
+    const std::string stem = name.substr(0, name.size() - 7);
+    if (!std::all_of(name.end() - 6, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    const bool ours = std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) {
+      return stem.size() > s.size() && EqualNoCase(stem.substr(stem.size() - s.size()), s);
+    });
+    if (ours) stale.push_back(dir + "/" + name);
+  }
+  closedir(d);
+  for (const std::string& path : stale) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        now - st.st_mtime >= kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      RemoveIfStillOurs(fd, path);
+    ::close(fd);
+  }
+}
+
+std::optional<std::string> FolderRefusesNewFiles(std::string_view old_folder) {
+  const std::string folder = old_folder.empty() ? std::string(".\\") : std::string(old_folder);
+  const std::string dir = old_folder.empty() ? std::string(".") : HostPath(old_folder);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return WriteErrorName(errno) + ": " + folder;
+  if (!S_ISDIR(st.st_mode)) return "Path not found: " + folder;
+  // Only a file made shows that one can be: access() does not know about
+  // read-only mounts on every host, nor about quotas.
+  std::string probe = dir + "/.velkor-probe.XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return WriteErrorName(errno) + ": " + folder;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------- RecordFile

@@ -74,17 +74,23 @@ struct SearchResult {
 SearchResult Search(std::string_view old_pattern);
 
 // A file written as the programs write: opened once, written in CR LF lines,
-// flushed to disk block by block. Write errors are fatal: "Disk full" when
-// the disk is full, otherwise the host's reason; the file is closed first.
+// synced to disk block by block. Write errors are fatal: "Disk full" when
+// the disk is full, otherwise the host's reason. A write or sync that fails
+// first cuts the file back (through its descriptor) to what the last good
+// Sync left on disk, the end of its last whole block; a file that had
+// nothing synced yet is removed, so that its name is free for another try.
 //
 // No mode writes through a symbolic link or into anything but a regular
 // file: a link in the file's place is "Symbolic link refused", a folder,
-// FIFO or device "Not a regular file", and nothing is written.
+// FIFO or device "Not a regular file", and nothing is written. A new file's
+// folder is synced once it holds the name, so a power cut cannot lose it.
 class OutputFile {
  public:
   // Replace: a new file under a unique temporary name beside the old one,
   // put in its place at once (the old file is gone from then on, as when it
   // was truncated, and a link at a temporary name is never followed).
+  // Append refuses a file with more than one name ("Hard link refused"):
+  // what is added would show up under the other name too.
   enum class Mode { Replace, CreateNew, Append };
   // CreateNew fails (returns nothing) when the file exists already; other
   // failures to open are fatal ("Path not found", "Permission denied", ...).
@@ -97,26 +103,76 @@ class OutputFile {
 
   void Write(std::string_view bytes);
   void WriteLine(std::string_view text);  // text + CR LF
-  // Flushes and asks the disk to keep it (fsync): after this a crash loses
-  // nothing written so far.
+  // Writes what is buffered and asks the disk to keep it (fsync): after
+  // this a crash loses nothing written so far.
   void Sync();
+  // Syncs and closes; a sync or close that fails is the error, as a write.
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
 
  private:
-  OutputFile(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  OutputFile(int fd, std::string name, std::string host, uint64_t size)
+      : fd_(fd), name_(std::move(name)), host_(std::move(host)), written_(size), synced_(size) {}
+  void WriteBuffer();
   [[noreturn]] void Fail(int error);
-  std::FILE* file_ = nullptr;
-  std::string name_;
+  int fd_ = -1;
+  std::string name_, host_;
+  std::string buffer_;
+  uint64_t written_ = 0;  // bytes handed to the file
+  uint64_t synced_ = 0;   // of them, what the last good Sync left on disk
 };
 
 // Replaces a whole file so that a reader (or a crash) sees the old file or
 // the new one, never a part: written to a unique temporary name in the same
-// folder, synced, renamed. Refused as OutputFile refuses.
+// folder, synced, renamed, the folder synced. Refused as OutputFile refuses.
 void WriteFileAtomically(std::string_view old_path, std::string_view bytes);
 // The same for a path of this machine (the authors' tools).
 void WriteHostFileAtomically(const std::string& path, std::string_view bytes);
+// The same, but only where no file has the name yet: false (and nothing
+// written) when one has, even one made a moment ago by another station.
+bool WriteNewFileAtomically(std::string_view old_path, std::string_view bytes);
+
+// Room kept on the disk for a file's last rewrite: a locked temporary file
+// beside it, already as large as the last contents may be, so that the
+// rewrite needs no new room (a full disk cannot stop it) and still puts the
+// new file in place whole. A spare left by a killed program is a stale
+// temporary file (RemoveStaleTemporaries).
+class SpareFile {
+ public:
+  // A spare of `bytes` bytes for the file at `old_path`.
+  static SpareFile Make(std::string_view old_path, size_t bytes);
+  SpareFile(SpareFile&& other) noexcept;
+  SpareFile& operator=(SpareFile&& other) noexcept;
+  SpareFile(const SpareFile&) = delete;
+  SpareFile& operator=(const SpareFile&) = delete;
+  ~SpareFile();  // removes a spare that was not used
+  size_t Size() const { return size_; }
+  // Writes `bytes` (at most Size(); the rest is cut off) into the spare,
+  // syncs it and renames it over the file. Fatal on failure, naming the file.
+  void Replace(std::string_view bytes);
+
+ private:
+  SpareFile() = default;
+  void Drop();
+  int fd_ = -1;
+  std::string old_path_, host_, temporary_;
+  size_t size_ = 0;
+};
+
+// Writes `bytes` over the start of an existing file, in place, and syncs it:
+// the last resort when a file cannot be replaced whole. Fatal on failure.
+void OverwriteInPlace(std::string_view old_path, std::string_view bytes);
+
+// Removes the temporary files our writers leave when they are killed
+// between making and renaming them: names "<file><suffix>.XXXXXX" in the
+// folder, for each of `suffixes`, that no running program holds (locked)
+// and that are more than a few seconds old. Failures are ignored.
+void RemoveStaleTemporaries(std::string_view old_folder, const std::vector<std::string>& suffixes);
+
+// Whether a file can be made in the folder just now: nothing, or the error
+// name and the folder ("Path not found: DATA\", "Permission denied: ...").
+std::optional<std::string> FolderRefusesNewFiles(std::string_view old_folder);
 
 // A random-access file of fixed 12-byte records, opened read-only (it is
 // never created).

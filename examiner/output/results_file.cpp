@@ -88,15 +88,21 @@ std::string ResultsFile::BaseName(const SubjectInfo& subject) {
   return subject.Id + "-" + visit;
 }
 
+void ResultsFile::RefuseExisting(const std::string& data_directory, const SubjectInfo& subject) {
+  const std::string base = BaseName(subject);
+  // A real ID's file must be new; also in another case of letters.
+  if (base != "DUMMY" && files::Exists(data_directory + base + ".DAT"))
+    throw ExaminationExists(data_directory + base + ".DAT");
+}
+
 ResultsFile ResultsFile::Create(const std::string& data_directory, const SubjectInfo& subject) {
   std::string base = BaseName(subject);
   std::string name = data_directory + base + ".DAT";
   bool replace = base == "DUMMY";
-  // A real ID's file must be new; also in another case of letters.
-  if (!replace && files::Exists(name)) throw FatalError("File already exists", name);
+  RefuseExisting(data_directory, subject);
   auto file = files::OutputFile::Open(
       name, replace ? files::OutputFile::Mode::Replace : files::OutputFile::Mode::CreateNew);
-  if (!file) throw FatalError("File already exists", name);
+  if (!file) throw ExaminationExists(name);
   SubjectInfo named = subject;
   if (named.Id.empty()) named.Id = "DUMMY";
   return ResultsFile(std::move(*file), name, std::move(named));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/errors.hpp"
 #include "examiner/session/subject_info.hpp"
 #include "examiner/tasks/task_records.hpp"
 #include "platform/files.hpp"
@@ -46,6 +47,14 @@ struct ResultsHeadFigures {
   std::string ControlFileName;
 };
 
+// Another examination has a file of that name already ("File already
+// exists"): another station may have made it since the form listed the
+// folder, so the examiner is offered the next free visit.
+class ExaminationExists : public FatalError {
+ public:
+  explicit ExaminationExists(std::string name) : FatalError("File already exists", std::move(name)) {}
+};
+
 class ResultsFile {
  public:
   // ID + "-" + the first two characters of the visit, or "DUMMY" for an
@@ -53,7 +62,8 @@ class ResultsFile {
   static std::string BaseName(const SubjectInfo& subject);
   // Creates DataDirectory + base name + ".DAT". Only the "DUMMY" file of an
   // examination without an ID is replaced; an existing file of a real ID is
-  // never touched: that stops with "File already exists" naming it.
+  // never touched: that is ExaminationExists naming it.
+  static void RefuseExisting(const std::string& data_directory, const SubjectInfo& subject);
   static ResultsFile Create(const std::string& data_directory, const SubjectInfo& subject);
 
   void WriteHead(const SubjectInfo& subject, const ResultsHeadFigures& figures);

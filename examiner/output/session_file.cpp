@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "common/errors.hpp"
 #include "examiner/output/build_version.hpp"
@@ -182,8 +183,34 @@ std::string SessionFile::FileName(const std::string& data_directory, const Subje
 void SessionFile::RefuseExisting(const std::string& data_directory, const SubjectInfo& subject) {
   if (ResultsFile::BaseName(subject) == "DUMMY") return;
   const std::string name = FileName(data_directory, subject);
-  if (files::Exists(name)) throw FatalError("File already exists", name);
+  if (files::Exists(name)) throw ExaminationExists(name);
 }
+
+namespace {
+
+// The longest a record's file can become once it has ended: its end, its
+// time and an error of the most bytes kept, each byte escaped at its widest.
+size_t LongestEnd(SessionRecord record) {
+  record.End = SessionEnd::kRunning;  // "running" and "aborted" are the longest
+  record.Ended = "0000-00-00T00:00:00+00:00";
+  record.Error.clear();
+  return SessionJson(record).size() + 2 + 6 * kSessionErrorBytes;
+}
+
+// Blanks after the object (JSON allows them) bring every version to one size.
+std::string PaddedTo(std::string json, size_t size) {
+  if (json.size() < size) json.insert(json.size() - 1, size - json.size(), ' ');
+  return json;
+}
+
+std::string Capped(std::string error) {
+  if (error.size() > kSessionErrorBytes) error.resize(kSessionErrorBytes);
+  return error;
+}
+
+}  // namespace
+
+std::string SessionFile::Contents() const { return PaddedTo(SessionJson(record_), size_); }
 
 SessionFile SessionFile::Start(const std::string& data_directory, const SubjectInfo& subject,
                                SessionRecord record) {
@@ -192,8 +219,26 @@ SessionFile SessionFile::Start(const std::string& data_directory, const SubjectI
   record.Ended.clear();
   record.Error.clear();
   SessionFile file(FileName(data_directory, subject), std::move(record));
-  files::WriteFileAtomically(file.name_, SessionJson(file.record_));
+  file.size_ = LongestEnd(file.record_);
+  if (ResultsFile::BaseName(subject) == "DUMMY") {
+    files::WriteFileAtomically(file.name_, file.Contents());
+  } else if (!files::WriteNewFileAtomically(file.name_, file.Contents())) {
+    throw ExaminationExists(file.name_);
+  }
+  try {
+    file.spare_ = files::SpareFile::Make(file.name_, file.size_);
+  } catch (const FatalError&) {
+    file.Remove();
+    throw;
+  }
   return file;
+}
+
+void SessionFile::Remove() {
+  spare_.reset();
+  finished_ = true;
+  std::error_code ignored;
+  std::filesystem::remove(files::HostPath(name_), ignored);
 }
 
 void SessionFile::SetEnding(SessionEnd end, std::string error) {
@@ -206,9 +251,25 @@ void SessionFile::Finish(std::string ended) {
   // Marked first: a write that fails here is not tried again on the way out.
   finished_ = true;
   record_.End = ending_;
-  record_.Error = ending_ == SessionEnd::kError ? ending_error_ : std::string();
+  record_.Error = ending_ == SessionEnd::kError ? Capped(ending_error_) : std::string();
   record_.Ended = std::move(ended);
-  files::WriteFileAtomically(name_, SessionJson(record_));
+  try {
+    if (!spare_) throw FatalError("File not open", name_);
+    spare_->Replace(Contents());
+    spare_.reset();
+  } catch (const FatalError& error) {
+    spare_.reset();
+    // The file in place was written at this size, so overwriting it needs
+    // no room either; it says the session did not end as recorded.
+    record_.End = SessionEnd::kError;
+    record_.Error = Capped(error.what());
+    try {
+      files::OverwriteInPlace(name_, Contents());
+    } catch (const FatalError&) {
+      // Nothing more can be written; the first failure is the one to report.
+    }
+    throw;
+  }
 }
 
 namespace examiner {
@@ -232,7 +293,8 @@ std::string Refusals(std::string report) {
 
 }  // namespace
 
-void StartJournalAndSessionFile(ExaminerState& state, const SubjectInfo& subject) {
+void StartExaminationFiles(ExaminerState& state, const SubjectInfo& subject,
+                           const ResultsHeadFigures& head) {
   Pc& pc = state.pc;
   JournalSession stamp;
   stamp.Id = subject.Id;
@@ -262,8 +324,27 @@ void StartJournalAndSessionFile(ExaminerState& state, const SubjectInfo& subject
   record.ResultsFile = ResultsFile::BaseName(subject) + ".DAT";
 
   const std::string& folder = state.Head.DataDirectory;
-  state.Journal = TrialJournal::Create(folder, subject, stamp);
+  ResultsFile::RefuseExisting(folder, subject);
+  TrialJournal::RefuseExisting(folder, subject);
+  // First: a session file that says "running" is the sign of a session
+  // that was killed, whatever else it left.
   state.Session = SessionFile::Start(folder, subject, std::move(record));
+  try {
+    state.Results = ResultsFile::Create(folder, subject);
+    state.Results->WriteHead(subject, head);
+    state.Journal = TrialJournal::Create(folder, subject, stamp);
+  } catch (const FatalError&) {
+    std::error_code ignored;
+    if (state.Results) {
+      const std::string name = state.Results->Name();
+      state.Results.reset();
+      std::filesystem::remove(files::HostPath(name), ignored);
+    }
+    state.Journal.reset();
+    state.Session->Remove();
+    state.Session.reset();
+    throw;
+  }
 }
 
 void EndSessionAs(ExaminerState& state, SessionEnd end, std::string error) {

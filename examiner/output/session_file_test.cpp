@@ -1,7 +1,11 @@
 #include "examiner/output/session_file.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <ctime>
@@ -172,23 +176,51 @@ TEST_F(SessionInTempDir, AFolderThatCannotTakeTheFileStopsWithTheReason) {
   }
 }
 
-TEST_F(SessionInTempDir, AFullDiskKeepsTheWholeFileWrittenBefore) {
-  testing::SmallDisk disk(dir_ / "disk", 8);
+TEST_F(SessionInTempDir, AFullDiskStillTakesTheEndInTheRoomKeptAtTheStart) {
+  testing::SmallDisk disk(dir_ / "disk", 16);
   if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
   const std::string folder = data_ + "disk/";
-  SessionFile file = SessionFile::Start(folder, Subject("5"), {});
-  const std::string running = Read(dir_ / "disk/5-2.session.json");
-  disk.LeaveRoom(8, 0);
-  file.SetEnding(SessionEnd::kNormal);
-  try {
+  for (const SessionEnd end : {SessionEnd::kNormal, SessionEnd::kError}) {
+    SCOPED_TRACE(std::string(SessionEndName(end)));
+    fs::remove(dir_ / "disk/5-2.session.json");
+    fs::remove(dir_ / "disk/filler");
+    SessionFile file = SessionFile::Start(folder, Subject("5"), {});
+    const size_t size = fs::file_size(dir_ / "disk/5-2.session.json");
+    disk.LeaveRoom(16, 0);
+    // The longest error kept, and more.
+    file.SetEnding(end, std::string(2 * kSessionErrorBytes, '\x01'));
     file.Finish("2026-12-22T09:30:00+00:00");
-    FAIL() << "the end was written on a full disk";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.Error(), "Disk full");
+    const std::string text = Read(dir_ / "disk/5-2.session.json");
+    EXPECT_EQ(text.size(), size);
+    EXPECT_NE(text.find(std::string("\"end\": \"") + std::string(SessionEndName(end)) + "\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"ended\": \"2026-12-22T09:30:00+00:00\""), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(dir_ / "disk"))
+      EXPECT_TRUE(entry.path().filename() == "5-2.session.json" || entry.path().filename() == "filler")
+          << entry.path();
   }
-  // The start's file as it was, and no part of the new one beside it.
-  EXPECT_EQ(Read(dir_ / "disk/5-2.session.json"), running);
-  EXPECT_FALSE(fs::exists(dir_ / "disk/5-2.session.json.tmp"));
+}
+
+TEST_F(SessionInTempDir, StaleTemporariesGoAndThoseInUseStay) {
+  const fs::path stale = dir_ / "7-1.session.json.Ab12Cd", young = dir_ / "7-2.session.json.Xy34Zw",
+                 held = dir_ / "7-3.DAT.Qq11Rr", other = dir_ / "notes.txt.Ab12Cd";
+  for (const fs::path& path : {stale, young, held, other}) std::ofstream(path) << "x";
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const fs::path& path : {stale, held, other}) fs::last_write_time(path, old_time);
+  // Another station's examiner holds its spare for the end.
+  const int fd = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  files::RemoveStaleTemporaries(data_, {".session.json", ".DAT"});
+  // Another process's lock: flock is per open file, so the test's own
+  // second open does not get it either.
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(other));
+  ::close(fd);
+  files::RemoveStaleTemporaries(data_, {".session.json", ".DAT"});
+  EXPECT_FALSE(fs::exists(held));
 }
 
 // A version as a build reports it: a commit (40 hex digits, "-dirty" when

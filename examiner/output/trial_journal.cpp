@@ -153,7 +153,7 @@ std::string TrialJournal::FileName(const std::string& data_directory, const Subj
 void TrialJournal::RefuseExisting(const std::string& data_directory, const SubjectInfo& subject) {
   if (ResultsFile::BaseName(subject) == "DUMMY") return;
   const std::string name = FileName(data_directory, subject);
-  if (files::Exists(name)) throw FatalError("File already exists", name);
+  if (files::Exists(name)) throw ExaminationExists(name);
 }
 
 TrialJournal TrialJournal::Create(const std::string& data_directory, const SubjectInfo& subject,
@@ -162,7 +162,7 @@ TrialJournal TrialJournal::Create(const std::string& data_directory, const Subje
   const std::string name = FileName(data_directory, subject);
   auto file = files::OutputFile::Open(
       name, replace ? files::OutputFile::Mode::Replace : files::OutputFile::Mode::CreateNew);
-  if (!file) throw FatalError("File already exists", name);
+  if (!file) throw ExaminationExists(name);
   TrialJournal journal(std::move(*file), std::move(session));
   WriteWholeBlock(journal.file_, {JournalHeader()});
   return journal;

@@ -12,11 +12,10 @@ namespace velkor {
 
 // Writes `lines` (each followed by CR LF) and syncs them as one block: after
 // it they are all on disk, or none of them is. A write or sync that fails
-// (a full disk) is fatal as ever, but first the file is cut back to the size
-// it had before the block, the end of its last whole block; a file that had
-// no whole block yet is removed, so that its name is free for another try.
-// Every write to `file` goes through here, so its size before a block is
-// the size the last block left synced.
+// (a full disk) is fatal as ever, but first the file is cut back to the end
+// of its last whole block; a file that had no whole block yet is removed,
+// so that its name is free for another try. Every write to `file` goes
+// through here, so its last sync is the end of its last block.
 void WriteWholeBlock(files::OutputFile& file, std::initializer_list<std::string_view> lines);
 
 }  // namespace velkor

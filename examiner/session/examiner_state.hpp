@@ -147,6 +147,8 @@ struct ExaminerState {
   std::optional<velkor::TrialJournal> Journal;
   // How the session was run and how it ended, rewritten at the end.
   std::optional<velkor::SessionFile> Session;
+  // Whether this session has made its rating file (RATE) yet.
+  bool RatingFileMade = false;
   // Time of day when the first task screen was set up, seconds.
   float SessionStartTime = 0;
 };

@@ -43,10 +43,17 @@ std::string HandOverToNextProgram(ExaminerState& state) {
 
 void EndBattery(ExaminerState& state) {
   Pc& pc = state.pc;
+  try {
+    if (state.Results && state.Results->IsOpen())
+      state.Results->WriteClosingLine(state.Clock.TimeOfDay(), state.SessionStartTime,
+                                      state.MultitaskState);
+  } catch (const FatalError& error) {
+    EndSessionAs(state, SessionEnd::kError, error.what());
+    throw;
+  }
+  // Only once the closing line is on disk: an examination without it ended
+  // in an error, whatever the battery did.
   EndSessionAs(state, state.Engine.StopTask ? SessionEnd::kAborted : SessionEnd::kNormal);
-  if (state.Results && state.Results->IsOpen())
-    state.Results->WriteClosingLine(state.Clock.TimeOfDay(), state.SessionStartTime,
-                                    state.MultitaskState);
   CloseAllFiles(state);
   pc.System().EndCriticalSection();
   ShowEndScreen(state);

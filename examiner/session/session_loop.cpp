@@ -221,14 +221,7 @@ int RunSession(ExaminerState& state) {
   state.SessionStartTime = state.Clock.TimeOfDay();
   if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
 
-  TrialJournal::RefuseExisting(state.Head.DataDirectory, subject);
-  SessionFile::RefuseExisting(state.Head.DataDirectory, subject);
-  // The results head before any other file of the session is made: a disk
-  // that fills up here leaves no file at all (a results file without its
-  // head is removed), so the same visit can be given again.
-  state.Results = ResultsFile::Create(state.Head.DataDirectory, subject);
-  state.Results->WriteHead(subject, HeadFigures(state));
-  StartJournalAndSessionFile(state, subject);
+  StartExaminationFiles(state, subject, HeadFigures(state));
 
   TextFieldReader& file = *state.ControlFile;
   try {

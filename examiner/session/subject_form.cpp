@@ -296,6 +296,22 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
   }
 }
 
+// The data folder named in the control file cannot be listed or take the
+// results: the examiner reads why, and the session ends before the form.
+[[noreturn]] void BadDataDirectory(ExaminerState& state, const std::string& reason) {
+  TextScreen& text = state.pc.Text();
+  text.Cls();
+  constexpr char kBadDirectory[] = "DATA DRIVE incorrectly specified in first line of CONTROL.RT";
+  text.PrintLine(kBadDirectory);
+  text.PrintLine(reason.substr(0, 79));
+  text.NewLine();
+  text.PrintLine(state.BatteryText(12));
+  WaitForPromptKey(state);
+  // No results file and no hand-over: the review program would show the
+  // previous subject's results as if they were this session's.
+  FatalExit(state, ExitKind::kError, std::string(kBadDirectory) + ": " + reason);
+}
+
 }  // namespace
 
 FieldPlace FormFieldPlace(const ExaminerState& state, int row, int column, int width) {
@@ -328,7 +344,7 @@ std::optional<std::vector<std::string>> ListResultsFiles(const std::string& data
   const files::SearchResult found = files::Search(data_directory + "*.dat");
   std::vector<std::string> names;
   if (found.status == files::SearchStatus::Failed) {
-    reason = found.message;
+    reason = found.message + ": " + data_directory;
     return std::nullopt;
   }
   for (const files::DirEntry& entry : found.entries) names.push_back(Upper(entry.name));
@@ -375,22 +391,17 @@ SubjectInfo EnterSubjectInfo(ExaminerState& state, const std::vector<std::string
 SubjectInfo RunSubjectForm(ExaminerState& state) {
   ShowTitleScreen(state);
   ReadControlHead(state);
+  // Said before the form is typed, not after it: a folder that is missing
+  // or takes no new file (read-only) cannot hold the results.
+  if (const std::optional<std::string> refused = files::FolderRefusesNewFiles(state.Head.DataDirectory))
+    BadDataDirectory(state, *refused);
+  // What a killed examiner left half made, this one's or another station's.
+  files::RemoveStaleTemporaries(state.Head.DataDirectory,
+                                {".session.json", ".DAT", ".trials.csv", ".DAT.CTL"});
   std::string reason;
   const std::optional<std::vector<std::string>> listed =
       ListResultsFiles(state.Head.DataDirectory, reason);
-  if (!listed) {
-    TextScreen& text = state.pc.Text();
-    text.Cls();
-    constexpr char kBadDirectory[] = "DATA DRIVE incorrectly specified in first line of CONTROL.RT";
-    text.PrintLine(kBadDirectory);
-    text.NewLine();
-    text.PrintLine(state.BatteryText(12));
-    WaitForPromptKey(state);
-    // No results file and no hand-over: the review program would show the
-    // previous subject's results as if they were this session's.
-    FatalExit(state, ExitKind::kError,
-              std::string(kBadDirectory) + ": " + state.Head.DataDirectory + " (" + reason + ")");
-  }
+  if (!listed) BadDataDirectory(state, reason);
   return EnterSubjectInfo(state, *listed);
 }
 

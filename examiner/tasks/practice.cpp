@@ -184,9 +184,13 @@ void RateDifficulty(ExaminerState& state, int16_t task_number, const std::string
       break;
     }
   }
-  // Opened for each line and closed again: earlier ratings stay as they are.
-  std::optional<files::OutputFile> file =
-      files::OutputFile::Open(rating_file_name, files::OutputFile::Mode::Append);
+  // Made new for the session, as the results file is (a file of that name
+  // is an old examination's, or a link planted there), then opened for each
+  // line and closed again: earlier ratings stay as they are.
+  std::optional<files::OutputFile> file = files::OutputFile::Open(
+      rating_file_name,
+      state.RatingFileMade ? files::OutputFile::Mode::Append : files::OutputFile::Mode::Replace);
+  state.RatingFileMade = true;
   WriteWholeBlock(*file, {RatingLine(task_number, rating)});
   file->Close();
   text.Cls();

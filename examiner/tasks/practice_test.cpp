@@ -232,14 +232,23 @@ TEST_F(RatingScreen, ShowsTheScaleAndTheText) {
   EXPECT_EQ(pc.keys_seen.back().screen[9], "    │" + bar + "│");
 }
 
-TEST_F(RatingScreen, TheFileIsAppendedNotReplaced) {
-  std::ofstream(folder_ / "DATA" / "00042-1.DAT.CTL", std::ios::binary) << "  3 15\r\n";
-  for (int16_t task : {7, 12}) {
-    RecordingPc pc("key Right\nkey Enter\n");
-    ExaminerState state(pc, "");
-    RateDifficulty(state, task, "DATA\\00042-1.DAT.CTL");
-  }
-  EXPECT_EQ(Contents(folder_ / "DATA" / "00042-1.DAT.CTL"), "  3 15\r\n  7 16\r\n 12 16\r\n");
+TEST_F(RatingScreen, TheFileIsMadeNewForTheSessionThenAppendedToAndNeverThroughALink) {
+  const fs::path ctl = folder_ / "DATA" / "00042-1.DAT.CTL", outside = folder_ / "outside.txt";
+  // An old examination's file, and a file elsewhere linked to the name.
+  std::ofstream(ctl, std::ios::binary) << "  3 15\r\n";
+  std::ofstream(outside, std::ios::binary) << "kept\r\n";
+  fs::remove(ctl);
+  fs::create_hard_link(outside, ctl);
+  RecordingPc pc("key Right\nkey Enter\nkey Enter\nkey Enter\n");
+  ExaminerState state(pc, "");
+  for (int16_t task : {7, 12}) RateDifficulty(state, task, "DATA\\00042-1.DAT.CTL");
+  EXPECT_EQ(Contents(ctl), "  7 16\r\n 12 15\r\n");
+  EXPECT_EQ(Contents(outside), "kept\r\n");
+  // A link planted during the session is refused, not written through.
+  fs::remove(ctl);
+  fs::create_hard_link(outside, ctl);
+  EXPECT_THROW(RateDifficulty(state, 13, "DATA\\00042-1.DAT.CTL"), FatalError);
+  EXPECT_EQ(Contents(outside), "kept\r\n");
 }
 
 }  // namespace

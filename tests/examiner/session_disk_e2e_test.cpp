@@ -115,10 +115,12 @@ TEST(FullDisk, LeavesWholeBlocksAndWholeLinesOrNoFileAtAll) {
     bool head_only;
     bool journal_cut;   // the journal was cut back past its header
   };
+  // The session file and the room kept for its end take a page each.
   const Case cases[] = {
-      {"no room: not even the head", 0, false, false, false},
-      {"room for the head only", 1, true, true, false},
-      {"the journal fills the disk", 3, true, false, true},
+      {"no room: not even the session file", 0, false, false, false},
+      {"room for the session file only", 2, false, false, false},
+      {"room for the results head but not the journal", 3, false, false, false},
+      {"the journal fills the disk", 4, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +139,15 @@ TEST(FullDisk, LeavesWholeBlocksAndWholeLinesOrNoFileAtAll) {
 
       const fs::path results_path = folder / kResults, journal_path = folder / kJournal;
       ASSERT_EQ(fs::exists(results_path), c.results_left);
+      // The examination is there whole or not at all, and says how it ended.
+      const fs::path session_path = folder / "42-1.session.json";
+      ASSERT_EQ(fs::exists(session_path), c.results_left);
+      ASSERT_EQ(fs::exists(journal_path), c.results_left);
+      if (c.results_left) {
+        const std::string session = Slurp(session_path);
+        EXPECT_NE(session.find("\"end\": \"error\""), std::string::npos) << session;
+        EXPECT_NE(session.find("\"error\": \"Disk full: "), std::string::npos) << session;
+      }
       if (c.results_left) {
         const std::string cut = Slurp(results_path);
         EXPECT_TRUE(OneOf(block_ends, cut.size())) << cut.size();

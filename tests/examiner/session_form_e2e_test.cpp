@@ -3,6 +3,13 @@
 // of the form, the end screen and the demonstration build.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -156,20 +163,60 @@ TEST(SubjectFormSession, NothingIsCreatedOutsideTheDataDirectory) {
   }
 }
 
-TEST(SubjectFormSession, ABadDataDirectoryEndsWithoutResultsOrHandOver) {
-  RunResult run = RunSession("examiner", std::string(kAfterStartUp) + "key Space\n",
-                      {{"control.rt", "DATA DRIVE=" + std::string(300, 'x') +
-                                          "\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"}});
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, "");
-  const auto screens = run.Screens();
-  ASSERT_GE(screens.size(), 2u);
-  const auto& message = screens[screens.size() - 2].lines;
-  EXPECT_EQ(message[0], "DATA DRIVE incorrectly specified in first line of CONTROL.RT");
-  EXPECT_EQ(message[1], "");
-  EXPECT_EQ(message[2], "Please tell the examiner.");
-  EXPECT_NE(run.err.find("DATA DRIVE incorrectly specified"), std::string::npos);
-  EXPECT_TRUE(NewFiles(run).empty());
+TEST(SubjectFormSession, ABadDataDirectoryIsSaidBeforeTheFormAndEndsWithoutResults) {
+  struct Case {
+    const char* name;
+    std::string folder;  // as the control file names it
+    const char* reason;  // the second line of the screen
+    std::function<void(const std::string&)> prepare;
+  };
+  const std::string long_name(300, 'x');
+  const Case cases[] = {
+      {"a name too long", long_name + "\\", "File name too long: ", nullptr},
+      {"a missing folder", "gone\\", "Path not found: gone\\", nullptr},
+      {"a file in its place", "taken\\", "Path not found: taken\\",
+       [](const std::string& dir) { std::ofstream(dir + "/taken") << "x"; }},
+      // A read-only mount refuses root too.
+      {"a read-only folder", "ro\\", "Permission denied: ro\\",
+       [](const std::string& dir) {
+         std::filesystem::create_directory(dir + "/ro");
+         if (::mount(dir.c_str(), (dir + "/ro").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+             ::mount(nullptr, (dir + "/ro").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                     nullptr) != 0)
+           ::chmod((dir + "/ro").c_str(), 0555);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.program = "examiner";
+    options.fixture = FixturePath("examiner/form");
+    // Keys typed at once: none may reach a form.
+    options.keys = std::string(kAfterStartUp) + "key Space\ntext 42\nkey Enter\n";
+    options.files = {{"control.rt", "DATA DRIVE=" + c.folder +
+                                        "\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"}};
+    options.env = {{"windir", ""}, {"VELKOR_EXEC", "print"}};
+    if (c.prepare) options.prepare = c.prepare;
+    RunResult run = RunProgram(options);
+    if (std::string(c.name) == "a read-only folder") ::umount2((run.dir + "/ro").c_str(), MNT_DETACH);
+    if (std::string(c.name) == "a read-only folder" && run.status == 1 &&
+        run.err.find("Permission denied") == std::string::npos && ::geteuid() == 0)
+      continue;  // neither a bind mount nor the mode bits hold root back here
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    const auto screens = run.Screens();
+    ASSERT_GE(screens.size(), 2u);
+    const auto& message = screens[1].lines;
+    EXPECT_EQ(message[0], "DATA DRIVE incorrectly specified in first line of CONTROL.RT");
+    EXPECT_EQ(message[1].rfind(c.reason, 0), 0u) << message[1];
+    EXPECT_EQ(message[2], "");
+    EXPECT_EQ(message[3], "Please tell the examiner.");
+    for (const auto& screen : screens) EXPECT_FALSE(Shows(screen, "    Press Alt-X to return to DOS"));
+    EXPECT_NE(run.err.find("DATA DRIVE incorrectly specified"), std::string::npos);
+    std::vector<std::string> made = NewFiles(run);
+    std::erase(made, "taken");
+    EXPECT_TRUE(made.empty()) << made.front();
+  }
 }
 
 TEST(SubjectFormSession, AltXLeavesTheFormWithoutResultsOrHandOver) {
