@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,16 +277,8 @@ std::string FolderOf(const std::string& host) {
 // A name added, removed or renamed in a folder survives a power cut only
 // once the folder itself is synced.
 void SyncFolderOf(const std::string& host, std::string_view old_path) {
-  const int fd = ::open(FolderOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    // A folder we may write in but not read: nothing more can be done.
-    if (errno == EACCES || errno == EPERM) return;
+  if (SyncFolder(FolderOf(host).c_str()) != 0)
     throw FatalError(WriteErrorName(errno), std::string(old_path));
-  }
-  const bool synced = SyncDescriptor(fd) || errno == EBADF;
-  const int error = errno;
-  ::close(fd);
-  if (!synced) throw FatalError(ErrorName(error), std::string(old_path));
 }
 
 // A file is only ever replaced or added to where its name holds a regular
@@ -309,7 +300,7 @@ int CreateTemporaryBeside(const std::string& host, std::string& temporary,
   temporary = host + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) throw FatalError(WriteErrorName(errno), std::string(old_path));
-  ::flock(fd, LOCK_EX | LOCK_NB);
+  TryLockFile(fd);
   // mkostemp makes it private; the file it replaces was made as any other.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -468,9 +459,9 @@ void ReplaceWhole(const std::string& host, std::string_view old_path, std::strin
   if (!WriteAll(fd, bytes)) fail(errno);
   if (!SyncDescriptor(fd)) fail(errno);
   if (only_new) {
-    // link, unlike rename, fails where the name is taken: two stations
+    // Unlike a rename, this fails where the name is taken: two stations
     // making the same file at once cannot both succeed.
-    if (::link(temp.c_str(), host.c_str()) != 0) {
+    if (RenameNew(temp.c_str(), host.c_str()) != 0) {
       if (errno == EEXIST) {
         ::close(fd);
         ::unlink(temp.c_str());
@@ -479,7 +470,6 @@ void ReplaceWhole(const std::string& host, std::string_view old_path, std::strin
       }
       fail(errno);
     }
-    ::unlink(temp.c_str());
     *made = true;
     try {
       SyncFolderOf(host, old_path);
@@ -571,7 +561,7 @@ void SpareFile::Replace(std::string_view bytes) {
   if (!WriteAll(fd_, bytes)) fail(errno);
   if (bytes.size() < size_ && ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) fail(errno);
   if (!SyncDescriptor(fd_)) fail(errno);
-  if (::rename(temporary_.c_str(), host_.c_str()) != 0) fail(errno);
+  if (RenameReplacing(temporary_.c_str(), host_.c_str()) != 0) fail(errno);
   ::close(std::exchange(fd_, -1));
   SyncFolderOf(host_, old_path_);
 }
@@ -610,7 +600,10 @@ void RemoveStaleTemporaries(std::string_view old_folder, const std::vector<std::
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
       continue;
     const bool ours = std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) {
-      return stem.size() > s.size() && EqualNoCase(stem.substr(stem.size() - s.size()), s);
+      return stem.size() > s.size() &&
+             std::equal(s.begin(), s.end(), stem.end() - static_cast<long>(s.size()), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+             });
     });
     if (ours) stale.push_back(dir + "/" + name);
   }
@@ -620,7 +613,7 @@ void RemoveStaleTemporaries(std::string_view old_folder, const std::vector<std::
     if (fd < 0) continue;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-        now - st.st_mtime >= kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        now - st.st_mtime >= kStaleSeconds && TryLockFile(fd))
       RemoveIfStillOurs(fd, path);
     ::close(fd);
   }

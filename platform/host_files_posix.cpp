@@ -2,7 +2,12 @@
 // backslashes to slashes, and each part found in whatever case of letters
 // it exists in (the old file system ignored case; this one does not).
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -95,5 +100,27 @@ std::string HostPath(std::string_view old_path) {
 }
 
 int RenameReplacing(const char* from, const char* to) { return std::rename(from, to); }
+
+int RenameNew(const char* from, const char* to) {
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
+}
+
+int SyncFolder(const char* folder) {
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    // A folder we may write in but not read: nothing more can be done.
+    return errno == EACCES || errno == EPERM ? 0 : -1;
+  }
+  int result = ::fsync(fd);
+  if (result != 0 && (errno == EINVAL || errno == EROFS || errno == EBADF)) result = 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return result;
+}
+
+bool TryLockFile(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 }  // namespace velkor::files

@@ -61,4 +61,15 @@ int RenameReplacing(const char* from, const char* to) {
   return -1;
 }
 
+int RenameNew(const char* from, const char* to) {
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  const DWORD error = GetLastError();
+  errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : ErrnoOf(error);
+  return -1;
+}
+
+int SyncFolder(const char*) { return 0; }
+
+bool TryLockFile(int) { return true; }
+
 }  // namespace velkor::files
