@@ -166,7 +166,7 @@ const TableSchema& ExaminationsTable() {
        {"battery", kText}, {"age", kText}, {"education", kText}, {"gender", kText},
        {"handedness", kText}, {"race", kText}, {"vision", kText}, {"occupation", kText},
        {"norm_group", kText}, {"verdict", kText}, {"completed_tasks", kInteger}, {"scored_tasks", kInteger},
-       {"duration_min", kInteger}, {"journal", kInteger}},
+       {"duration_min", kInteger}, {"journal", kInteger}, {"trials_clocks_apart", kInteger}},
       kExamKeyColumns};
   return table;
 }
@@ -198,7 +198,7 @@ const TableSchema& ScoresTable() {
 ColumnType JournalColumnType(const std::string& name) {
   static const std::set<std::string> kWhole = {"task",   "practice", "block", "trial", "stimulus",
                                                "target", "interference", "place", "practice_attempt",
-                                               "picture", "anticipation"};
+                                               "picture", "anticipation", "clocks_apart"};
   if (kWhole.count(name)) return kInteger;
   if (name.size() > 3 && name.compare(name.size() - 3, 3, "_ms") == 0) return kReal;
   return kText;
@@ -229,7 +229,8 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
                         exam.vision,     exam.occupation, exam.norm_group, exam.verdict,
                         std::to_string(exam.completed_tasks),              std::to_string(exam.scored_tasks),
                         exam.duration_min,
-                        has_journal ? "1" : "0"};
+                        has_journal ? "1" : "0",
+                        Field(session, "trials_clocks_apart")};
   for (const MeasureScore& s : exam.scores) {
     tables.scores.push_back({exam.site, exam.station, exam.id, exam.visit, std::to_string(s.block),
                              std::to_string(s.measure), std::to_string(s.task),

@@ -119,6 +119,7 @@ constexpr Field kFields[] = {
     {"command_tail", [](const SessionRecord& r) { return JsonString(r.CommandTail); }},
     {"control_file", [](const SessionRecord& r) { return JsonString(r.ControlFile); }},
     {"results_file", [](const SessionRecord& r) { return JsonString(r.ResultsFile); }},
+    {"trials_clocks_apart", [](const SessionRecord& r) { return std::to_string(r.TrialsClocksApart); }},
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ struct SessionRecord {
   std::string CommandTail;  // as typed
   std::string ControlFile;
   std::string ResultsFile;  // the results file's name, without its folder
+  // Trials whose stored time is more than kClocksApartMs from their
+  // monotonic one (the journal flags each).
+  int TrialsClocksApart = 0;
 };
 
 // The fields in file order: the one list the file is written from.
@@ -78,6 +81,8 @@ class SessionFile {
   // overwritten in place as "error" with that failure, and it is thrown.
   void Finish(std::string ended);
   bool Finished() const { return finished_; }
+  // One more trial flagged in the journal; written with the ending.
+  void CountTrialClocksApart() { ++record_.TrialsClocksApart; }
 
   const SessionRecord& Record() const { return record_; }
   const std::string& Name() const { return name_; }

@@ -85,6 +85,8 @@ constexpr Column kColumns[] = {
      [](const LineParts& p) {
        return p.row.Kind == "BASIC" ? Flag(p.row.Anticipation) : std::string();
      }},
+    {"clocks_apart",
+     [](const LineParts& p) { return p.row.ClocksApart ? Flag(*p.row.ClocksApart) : std::string(); }},
 };
 
 }  // namespace

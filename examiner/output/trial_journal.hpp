@@ -18,6 +18,11 @@
 
 namespace velkor {
 
+// How far a trial's stored time may be from its monotonic one before the
+// trial is flagged: the step (about 1 ms) and the rounding to whole ms
+// stay inside it on a machine that keeps the clock's steps.
+inline constexpr double kClocksApartMs = 2;
+
 // How a trial was scored.
 enum class TrialClass {
   kAnswered,          // simple task: a key after the onset
@@ -50,6 +55,10 @@ struct JournalRow {
   // Simple task: a key was already read in the foreperiod (it does not
   // answer; the trial is timed by the key after the onset, if any).
   bool Anticipation = false;
+  // The stored time and the monotonic one are further apart than
+  // kClocksApartMs (the loop clock lost or gained time in this trial);
+  // unknown without a monotonic time.
+  std::optional<bool> ClocksApart;
   std::string PictureFile;  // the file the stimulus picture came from
   int64_t OnsetNs = 0;      // the stimulus onset on the monotonic clock
 };

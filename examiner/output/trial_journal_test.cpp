@@ -67,7 +67,7 @@ TEST(JournalText, OneLinePerRowInTheHeaderOrder) {
   EXPECT_EQ(JournalHeader(),
             "task,kind,practice,block,trial,stimulus,target,interference,place,interval_ms,key,"
             "rt_ms,rt_monotonic_ms,class,id,visit,started,control_file,practice_attempt,"
-            "picture_file,picture,onset_ms,anticipation");
+            "picture_file,picture,onset_ms,anticipation,clocks_apart");
   const JournalSession session{"00042", "3", "2026-12-22T09:00:00+01:00", "BATTERY,1.RT",
                                5'000'000'000};
   JournalRow row;
@@ -83,11 +83,12 @@ TEST(JournalText, OneLinePerRowInTheHeaderOrder) {
   row.RtMs = 175;
   row.MonotonicRtMs = 174.8004;
   row.Class = TrialClass::kHit;
+  row.ClocksApart = false;
   row.PictureFile = "PICS\\DIGITS.RTN";
   row.OnsetNs = 5'000'000'000 + 61'234'567'891;
   EXPECT_EQ(JournalLine(row, 2, session, 2),
             "7,SPECI,0,2,12,-3,1,4,9,985,\",\",175,174.8,hit,"
-            "00042,3,2026-12-22T09:00:00+01:00,\"BATTERY,1.RT\",,PICS\\DIGITS.RTN,3,61234.568,");
+            "00042,3,2026-12-22T09:00:00+01:00,\"BATTERY,1.RT\",,PICS\\DIGITS.RTN,3,61234.568,,0");
   // A trial without a key leaves its key and times empty where it has none;
   // a practice run names its attempt.
   JournalRow quiet;
@@ -101,16 +102,16 @@ TEST(JournalText, OneLinePerRowInTheHeaderOrder) {
   quiet.OnsetNs = session.StartNs;
   EXPECT_EQ(JournalLine(quiet, 1, session, 2),
             "2,COMPL,1,1,1,4,0,,,1234.5,,,,correct rejection,"
-            "00042,3,2026-12-22T09:00:00+01:00,\"BATTERY,1.RT\",2,,4,0,");
+            "00042,3,2026-12-22T09:00:00+01:00,\"BATTERY,1.RT\",2,,4,0,,");
   // Only the simple task says whether a key came in the foreperiod.
   JournalRow simple;
   simple.Kind = "BASIC";
   simple.Stimulus = 1;
   simple.Class = TrialClass::kNoAnswer;
   simple.Anticipation = true;
-  EXPECT_EQ(JournalLine(simple, 1).substr(JournalLine(simple, 1).rfind(',')), ",1");
+  EXPECT_EQ(JournalLine(simple, 1).substr(JournalLine(simple, 1).rfind(',') - 2), ",1,");
   simple.Anticipation = false;
-  EXPECT_EQ(JournalLine(simple, 1).substr(JournalLine(simple, 1).rfind(',')), ",0");
+  EXPECT_EQ(JournalLine(simple, 1).substr(JournalLine(simple, 1).rfind(',') - 2), ",0,");
 }
 
 TEST_F(JournalInTempDir, ARealIdsJournalIsNeverReplaced) {
@@ -323,6 +324,45 @@ TEST_F(EngineRows, SimpleTrialsAnswerAnticipateAndRunTooSlow) {
                         "1,BASIC,1,1,3,2,1,,,1000,z,5101,5101.002,too slow",
                     }));
   EXPECT_EQ(Column("anticipation"), (std::vector<std::string>{"0", "1", "0"}));
+}
+
+TEST_F(EngineRows, ATrialWhoseTwoTimesAreOver2MsApartIsFlaggedAndCounted) {
+  // Keys read by the 300th step of 1 ms: the monotonic time is 300.002 ms;
+  // the stored one is 300 steps times KeyRes, rounded.
+  struct Case {
+    const char* name;
+    double key_res;
+    const char* flag;
+  };
+  const Case cases[] = {
+      {"KeyRes the step: 300", 1.0, "0"},
+      {"302: 1.998 ms apart", 1.0075, "0"},
+      {"303: 2.998 ms apart", 1.0085, "1"},
+      {"297: 3.002 ms apart", 0.99, "1"},
+  };
+  SessionRecord record;
+  state().Session = SessionFile::Start(data_, Subject("9"), record);
+  TaskSpec task;
+  task.Kind = "BASIC";
+  task.TaskNumber = 1;
+  task.StopRule = "FIXED";
+  task.IsiMin = task.IsiMax = 1000;
+  task.Sequence[1] = 2;
+  harness_.SetTask(task);
+  std::vector<std::string> flags;
+  int trial = 0;
+  for (const Case& c : cases) {
+    state().Clock.KeyRes = c.key_res;
+    harness_.KeyAfterOnset(++trial, 299.5, "k");
+    EXPECT_EQ(SimpleTrial(state()), TrialEnd::kNext) << c.name;
+    flags.push_back(c.flag);
+  }
+  // No key: no monotonic time to compare with, nothing to flag.
+  EXPECT_EQ(SimpleTrial(state()), TrialEnd::kNext);
+  flags.push_back("");
+  EXPECT_EQ(Column("clocks_apart"), flags);
+  state().Session->Finish("2026-12-22T09:01:00+01:00");
+  EXPECT_EQ(state().Session->Record().TrialsClocksApart, 2);
 }
 
 TEST_F(EngineRows, AForeperiodKeyWithoutAnAnswerIsNoAnswerWithItsAnticipationNoted) {

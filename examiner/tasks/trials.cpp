@@ -50,9 +50,20 @@ struct Answer {
 };
 Answer TakeAnswer(const LoopClock& clock) { return {clock.LastKey, clock.ResponseNs}; }
 
-// The finished trial at Position into the trial journal, if there is one.
-// Runs after the trial's last wait and check, before the next trial.
+// The finished trial at Position into the trial journal, if there is one,
+// and a trial whose two times disagree counted in the session file. Runs
+// after the trial's last wait and check, before the next trial.
 void Journal(ExaminerState& state, JournalRow& row) {
+  row.OnsetNs = state.Clock.OnsetNs;
+  // Where the display can tell when the stimulus was shown, the trial's
+  // times count from then rather than from when it was drawn.
+  if (const int64_t shown_ns = state.pc.Screen().LastOnsetShownNs(); shown_ns >= row.OnsetNs) {
+    if (row.MonotonicRtMs) *row.MonotonicRtMs -= static_cast<double>(shown_ns - row.OnsetNs) / 1e6;
+    row.OnsetNs = shown_ns;
+  }
+  if (row.RtMs && row.MonotonicRtMs)
+    row.ClocksApart = std::abs(*row.RtMs - *row.MonotonicRtMs) > kClocksApartMs;
+  if (row.ClocksApart.value_or(false) && state.Session) state.Session->CountTrialClocksApart();
   if (!state.Journal) return;
   row.TaskNumber = state.Task.TaskNumber;
   row.Kind = state.Task.Kind;
@@ -61,13 +72,6 @@ void Journal(ExaminerState& state, JournalRow& row) {
   const int picture = Picture(row.Stimulus);
   if (picture < static_cast<int>(state.Stimuli.PrimaryFile.size()))
     row.PictureFile = state.Stimuli.PrimaryFile[picture];
-  row.OnsetNs = state.Clock.OnsetNs;
-  // Where the display can tell when the stimulus was shown, the trial's
-  // times count from then rather than from when it was drawn.
-  if (const int64_t shown_ns = state.pc.Screen().LastOnsetShownNs(); shown_ns >= row.OnsetNs) {
-    if (row.MonotonicRtMs) *row.MonotonicRtMs -= static_cast<double>(shown_ns - row.OnsetNs) / 1e6;
-    row.OnsetNs = shown_ns;
-  }
   state.Journal->Append(row);
 }
 

@@ -323,6 +323,10 @@ std::vector<std::string> SessionNotes(const ReviewState& state) {
                                                  (exam.blocks.size() == 1 ? " task." : " tasks."));
   }
   if (!state.head_differs_note.empty()) lines.push_back(state.head_differs_note);
+  // Their reaction times may be off by more than the clock's step.
+  if (const int apart = exam.trials_clocks_apart; apart > 0)
+    lines.push_back("NOTE: " + std::to_string(apart) + (apart == 1 ? " trial was" : " trials were") +
+                    " timed over 2 ms off by the clock check (see the journal).");
   return lines;
 }
 

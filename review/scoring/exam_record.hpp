@@ -94,6 +94,9 @@ struct ExamRecord {
   // number of task records of the battery that ran it (0 when unknown).
   bool stopped = false;
   int battery_tasks = 0;
+  // Trials the examiner found timed more than 2 ms apart by its two clocks
+  // (its session file says how many; its trial journal which).
+  int trials_clocks_apart = 0;
 
   float site_number = 0;
   bool demonstration = false;  // site number -1

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "common/compiler_faults.hpp"
@@ -260,7 +261,13 @@ SessionStop ReadSessionStop(const std::string& results_file_name, const std::str
   if (dot != std::string::npos && base.find_first_of("/\\", dot) == std::string::npos) base.resize(dot);
   const std::optional<std::string> session = files::ReadBytes(base + ".session.json");
   if (!session) return stop;
-  // One field a line: "end": "aborted" is the examiner's Esc then Backspace.
+  // One field a line: "trials_clocks_apart": 3 counts the trials whose
+  // stored time the monotonic clock does not bear out.
+  if (const size_t apart = session->find("\"trials_clocks_apart\""); apart != std::string::npos) {
+    const size_t digits = session->find_first_not_of(" :", apart + 21);
+    if (digits != std::string::npos) stop.trials_clocks_apart = std::atoi(session->c_str() + digits);
+  }
+  // "end": "aborted" is the examiner's Esc then Backspace.
   const size_t end = session->find("\"end\"");
   if (end == std::string::npos) return stop;
   const size_t value = session->find_first_not_of(" :", end + 5);

@@ -57,10 +57,12 @@ std::string FormatExamDate(std::string_view date_text);
 // How the session that wrote `results_file_name` ended, from its session
 // file beside it ("<base>.session.json"): whether the examiner stopped it,
 // and how many task records the battery control file `control_file_name`
-// holds (0 when it cannot be read).
+// holds (0 when it cannot be read); and how many trials the examiner found
+// timed more than 2 ms apart by its two clocks.
 struct SessionStop {
   bool stopped = false;
   int battery_tasks = 0;
+  int trials_clocks_apart = 0;
 };
 SessionStop ReadSessionStop(const std::string& results_file_name, const std::string& control_file_name);
 // Task records ("BASIC", "COMPL", "SPECI", not their practice runs) of a

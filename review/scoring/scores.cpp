@@ -103,6 +103,7 @@ void ReadResultsFile(ReviewState& state, const std::string& file_name) {
   const SessionStop stop = ReadSessionStop(file_name, state.battery_name);
   state.exam.stopped = stop.stopped;
   state.exam.battery_tasks = stop.battery_tasks;
+  state.exam.trials_clocks_apart = stop.trials_clocks_apart;
   state.scores.follow_up = SummarizeExam(state.exam);
   state.scores.coverage = DescribeCoverage(state.exam, state.norms);
 }

@@ -28,7 +28,7 @@ const std::vector<std::string> kColumns = {
     "stimulus",     "target",   "interference", "place",       "interval_ms",
     "key",          "rt_ms",    "rt_monotonic_ms", "class",    "id",
     "visit",        "started",  "control_file", "practice_attempt", "picture_file",
-    "picture",      "onset_ms", "anticipation"};
+    "picture",      "onset_ms", "anticipation", "clocks_apart"};
 
 // The subject form for ID 42 visit 1 and the introduction. Prompts and
 // start keys are read keys: the clock steps of a trial never take them.
@@ -276,6 +276,11 @@ TEST(TrialJournal, OneRowPerTrialAgreeingWithTheResultsFile) {
     if (row.at("kind") != "BASIC" && monotonic > exposure) bound += 1000.0 / 70;
     EXPECT_LE(std::abs(stored - monotonic), bound) << row.at("task") << " " << row.at("trial");
   }
+  // A machine that keeps the clock's steps flags no trial.
+  for (const Row& row : rows)
+    EXPECT_EQ(row.at("clocks_apart"), row.at("rt_monotonic_ms").empty() ? "" : "0")
+        << row.at("task") << " " << row.at("trial");
+  EXPECT_EQ(session.at("trials_clocks_apart"), "0");
 }
 
 TEST(TrialJournal, SimpleTrialsOfASteadySubject) {

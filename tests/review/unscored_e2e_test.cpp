@@ -179,10 +179,13 @@ TEST(NothingScored, ASessionCutOffOrStoppedOrNormsFileCutShortIsSaidSoOnEveryPag
   const std::string norms_cut = "NOTE: the norms file ends inside a record: it was cut short.";
   const std::string stopped = "NOTE: the examiner stopped the session: 1 of 4 tasks given.";
   const std::string stopped_unknown = "NOTE: the examiner stopped the session after 1 task.";
+  const std::string apart = "NOTE: 3 trials were timed over 2 ms off by the clock check (see the journal).";
+  const std::string one_apart = "NOTE: 1 trial was timed over 2 ms off by the clock check (see the journal).";
   const std::string tasks = FixtureHead() + SimpleBlock(1, {250, 300, 275, 260, 290}, "  50", " 275.00");
   const std::string norms = ThreeTaskNorms().Bytes();
-  auto session = [](const std::string& end) {
-    return "{\n\"program\": \"examiner\",\n\"end\": \"" + end + "\",\n\"error\": null\n}\n";
+  auto session = [](const std::string& end, int trials_apart = 0) {
+    return "{\n\"program\": \"examiner\",\n\"end\": \"" + end + "\",\n\"error\": null,\n" +
+           "\"trials_clocks_apart\": " + std::to_string(trials_apart) + "\n}\n";
   };
   // The fixture's battery with its task records: a practice and four tasks.
   const std::string control = FixtureText("session/CONTROL.RT") +
@@ -205,12 +208,17 @@ TEST(NothingScored, ASessionCutOffOrStoppedOrNormsFileCutShortIsSaidSoOnEveryPag
        {{"RTDATA/00042-1.session.json", session("aborted")}}, {stopped_unknown}, true},
       {"ended normally", tasks + kClosingLine, norms,
        {{"RTDATA/00042-1.session.json", session("normal")}, {"CONTROL.RT", control}}, {}, false},
+      // Trials whose stored times the examiner's second clock did not bear out.
+      {"three trials timed apart", tasks + kClosingLine, norms,
+       {{"RTDATA/00042-1.session.json", session("normal", 3)}}, {apart}, true},
+      {"one trial timed apart", tasks + kClosingLine, norms,
+       {{"RTDATA/00042-1.session.json", session("normal", 1)}}, {one_apart}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Walk walk = WalkEverything(c.results, c.norms, c.files);
     ASSERT_GE(walk.pages.size(), 6u);
-    for (const std::string& note : {cut_off, norms_cut, stopped, stopped_unknown}) {
+    for (const std::string& note : {cut_off, norms_cut, stopped, stopped_unknown, apart, one_apart}) {
       SCOPED_TRACE(note);
       const bool shown = std::find(c.notes.begin(), c.notes.end(), note) != c.notes.end();
       auto has = [&](const Lines& lines) { return std::find(lines.begin(), lines.end(), note) != lines.end(); };

@@ -673,6 +673,44 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
   EXPECT_NE(shown.out.find("1.0000"), std::string::npos) << "A' with its decimals\n" << shown.out;
 }
 
+TEST(StudyExport, EachExaminationSaysHowManyTrialsTheClockCheckFlagged) {
+  // Visit 1 as the examiner wrote it (a quiet machine: none), visit 2 with
+  // three flagged, visit 3 from an examiner whose session file did not
+  // count them: empty, not 0.
+  Examination exam;
+  RunResult one = Examine(exam);
+  ASSERT_EQ(one.status, 0) << one.err;
+  exam.visit = "2";
+  exam.when = "2027-01-05T09:00:00";
+  RunResult two = Examine(exam, one.dir);
+  ASSERT_EQ(two.status, 0) << two.err;
+  exam.visit = "3";
+  exam.when = "2027-02-02T09:00:00";
+  RunResult made = Examine(exam, two.dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto with_count = [&](const std::string& file, const std::string& count) {
+    std::string json = made.File(file);
+    const size_t at = json.find("\"trials_clocks_apart\": 0");
+    EXPECT_NE(at, std::string::npos) << json;
+    if (at == std::string::npos) return json;
+    if (count.empty()) {
+      const size_t comma = json.rfind(',', at);
+      return json.erase(comma, json.find('\n', at) - comma);
+    }
+    return json.replace(at, 24, "\"trials_clocks_apart\": " + count);
+  };
+  RunResult exported = Export(made.dir, {"export", "--out", ".", "--sqlite", "study.db"},
+                              {{"DATA/00123-2.session.json", with_count("DATA/00123-2.session.json", "3")},
+                               {"DATA/00123-3.session.json", with_count("DATA/00123-3.session.json", "")}});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::map<std::string, std::string> by_visit;
+  for (const auto& row : CsvRows(exported.File("examinations.csv"))) by_visit[row.at("visit")] = row.at("trials_clocks_apart");
+  EXPECT_EQ(by_visit, (std::map<std::string, std::string>{{"1", "0"}, {"2", "3"}, {"3", ""}}));
+  EXPECT_EQ(Query(exported.dir + "/study.db",
+                  "SELECT visit, typeof(trials_clocks_apart), trials_clocks_apart FROM examinations ORDER BY visit"),
+            (std::vector<std::string>{"1|integer|0", "2|integer|3", "3|null|"}));
+}
+
 TEST(StudyExport, AResultsFileUnderASecondNameIsRefusedWithTheOtherNamed) {
   Examination one;
   RunResult made = Examine(one);
