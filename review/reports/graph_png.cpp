@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/errors.hpp"
+#include "platform/font8x8.hpp"
 #include "platform/png_writer.hpp"
 #include "review/reports/graph.hpp"
 
@@ -50,6 +51,7 @@ constexpr Glyph kFont[] = {
     {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}}, {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}},
 };
 constexpr int kAdvance = 6;
+constexpr int kCaptionAdvance = 8;
 
 class Canvas {
  public:
@@ -69,6 +71,16 @@ class Canvas {
             if (g.rows[row] & (0x10 >> col)) Fill(x + col, y + row, x + col, y + row, colour);
       }
       x += kAdvance;
+    }
+  }
+  // Text in the 8 x 8 character set, any CP437 character.
+  void Caption(int x, int y, std::string_view text, Rgb colour) {
+    for (char c : text) {
+      const velkor::Glyph& glyph = FontGlyph(static_cast<uint8_t>(c));
+      for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col)
+          if (glyph[row] & (0x80 >> col)) Fill(x + col, y + row, x + col, y + row, colour);
+      x += kCaptionAdvance;
     }
   }
   const Rgb* Row(int y) const { return &pixels_[size_t(y) * width_]; }
@@ -145,9 +157,21 @@ std::string Encode(const Canvas& canvas) {
 
 }  // namespace
 
-std::string GraphPng(const std::vector<GraphBar>& bars) {
-  Canvas canvas(kPngWidth(static_cast<int>(bars.size())), kPngHeight);
+std::vector<std::string> GraphCaption(const Report& r) {
+  const ExamRecord& exam = r.state.exam;
+  std::string id = "ID #" + Trimmed(exam.SubjectId());
+  const std::string visit = Trimmed(exam.ExamNumber());
+  if (!visit.empty()) id += "  Visit #" + visit;
+  return {id, exam.exam_date};
+}
+
+std::string GraphPng(const std::vector<GraphBar>& bars, const std::vector<std::string>& caption) {
+  int width = kPngWidth(static_cast<int>(bars.size()));
+  for (const std::string& line : caption) width = std::max(width, 8 + kCaptionAdvance * static_cast<int>(line.size()));
+  Canvas canvas(width, kPngHeight);
   Draw(canvas, bars);
+  for (size_t i = 0; i < caption.size(); ++i)
+    canvas.Caption(4, kPngTop + 100 * kPngPixelsPerT + 70 + 10 * static_cast<int>(i), caption[i], kBlack);
   return Encode(canvas);
 }
 

@@ -397,32 +397,92 @@ bool Commit(Report& r, const std::function<void()>& write) {
   }
 }
 
+// The examination's own name for a report file: the results file's name
+// with `extension` for its ".DAT" ("RTDATA\00042-1.review.txt").
+std::string BesideResults(const std::string& results_file_name, const std::string& extension) {
+  std::string base = results_file_name;
+  const size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos && base.find_first_of("/\\", dot) == std::string::npos) base.resize(dot);
+  return base + extension;
+}
+
+// Writes every file of a set before it replaces any: each is first written
+// whole under a name of its own beside it, and only when all of them are
+// there do they take their names. A failure leaves the old set as it was
+// (and no part-written file); it is a FatalError naming the file.
+void ReplaceFileSet(const std::vector<std::pair<std::string, std::string>>& set) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> staged;
+  auto drop_staged = [&] {
+    std::error_code ignored;
+    for (const std::string& name : staged) fs::remove(files::HostPath(name), ignored);
+  };
+  try {
+    for (const auto& [name, bytes] : set) {
+      // What is in the way would only be found by the rename, after the
+      // files before it had been replaced; a link is never written through.
+      std::error_code error;
+      const fs::file_status there = fs::symlink_status(files::HostPath(name), error);
+      if (fs::is_symlink(there)) throw FatalError("Symbolic link refused", name);
+      if (fs::is_directory(there)) throw FatalError("Is a folder, not a file", name);
+      if (fs::exists(there) && !fs::is_regular_file(there)) throw FatalError("Not a regular file", name);
+      const std::string stage = name + ".new";
+      files::WriteFileAtomically(stage, bytes);
+      staged.push_back(stage);
+    }
+  } catch (const FatalError&) {
+    drop_staged();
+    throw;
+  }
+  for (size_t i = 0; i < set.size(); ++i) {
+    std::error_code error;
+    fs::rename(files::HostPath(staged[i]), files::HostPath(set[i].first), error);
+    if (error) {
+      staged.erase(staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(i));
+      drop_staged();
+      throw FatalError(error.message(), set[i].first);
+    }
+  }
+}
+
+// Where the report files went, in at most 79 characters.
+std::string FilesNotice(const std::string& own_base) {
+  std::string notice = std::string("Written: ") + kPrinterFile + ", .txt, .png and " + own_base + ".prn, .txt, .png";
+  if (notice.size() > 79) {
+    const std::string tail = files::NamePart(own_base) + ".prn, .txt, .png";
+    notice = std::string("Written: ") + kPrinterFile + ", .txt, .png and ..." + tail;
+    if (notice.size() > 79) notice.resize(79);
+  }
+  return notice;
+}
+
 // "review.prn" with the PC characters, "review.txt" in plain ASCII and the
-// picture of its graph beside it.
+// picture of its graph beside it, in the battery folder for the next
+// program and again beside the results file under the examination's own
+// name, where no other examination's report replaces them.
 bool WriteReportFiles(Report& r) {
   ReviewState& state = r.state;
   const bool plain_at_start = state.plain_characters;
   state.printer = true;
-  bool done = true;
+  std::vector<std::pair<std::string, std::string>> set;
   for (const char* name : {kPrinterFile, kTextFile}) {
     r.pc.Text().Cls();
     state.plain_characters = name == std::string(kTextFile);
     r.out.OpenFile(name);
     WriteAllPages(r, std::string(" to ") + name + " ... ");
-    if (!Commit(r, [&] { r.out.CommitFile(); })) {
-      done = false;
-      break;
-    }
+    set.emplace_back(name, r.out.Pending());
   }
-  if (done) {
-    done = Commit(r, [&] { files::WriteFileAtomically(kGraphPicture, GraphPng(r.last_graph)); });
+  set.emplace_back(kGraphPicture, GraphPng(r.last_graph, GraphCaption(r)));
+  const std::string own_base = BesideResults(state.results_file_name, ".review");
+  for (size_t i = 0, n = set.size(); i < n; ++i) {
+    const std::string& name = set[i].first;
+    set.emplace_back(own_base + name.substr(name.find('.')), set[i].second);
   }
+  const bool done = Commit(r, [&] { ReplaceFileSet(set); });
+  r.out.OpenScreen();
   if (done) {
-    // Where they went, to be told on the page shown next (or at the end).
-    std::error_code error;
-    const std::string folder = std::filesystem::current_path(error).string();
-    state.report_files_notice = std::string("Written: ") + kPrinterFile + ", " + kTextFile + " and " +
-                                kGraphPicture + " in " + (error ? "the battery folder" : folder);
+    // Where they went, to be told on the page shown next.
+    state.report_files_notice = FilesNotice(own_base);
     state.report_files_notice_shown = false;
   }
   state.plain_characters = plain_at_start;
@@ -468,6 +528,18 @@ std::string PagedReport(Report& r) {
   for (;;) {
     r.out.OpenScreen();
     WritePage(r);
+    ReviewState& state = r.state;
+    if (!state.report_files_notice.empty() && !state.report_files_notice_shown) {
+      // No free row on this page: the prompt's row says it, until the next key.
+      TextScreen& screen = r.pc.Text();
+      std::string notice = state.report_files_notice;
+      notice.resize(79, ' ');
+      screen.Locate(25, 1);
+      screen.Color(1, 3);
+      screen.Print(notice);
+      screen.Color(7, 1);
+      state.report_files_notice_shown = true;
+    }
     const std::string key = UpperKey(keys.Next());
     if (key == "D" || key == "P") {
       if (WriteReportFiles(r) && key == "P") PrintPages(r);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -342,7 +343,7 @@ TEST(PagedReport, TheGraphPictureBesideTheTextFile) {
   ASSERT_TRUE(picture) << "not a PNG";
   // 60 pixels of scale, 40 per block, 20 on the right; 24 + 300 + 70 high.
   EXPECT_EQ(picture->width, 200);
-  EXPECT_EQ(picture->height, 394);
+  EXPECT_EQ(picture->height, 418);
   const Rgb white = {255, 255, 255}, rt = {31, 58, 147}, tp = {214, 120, 40};
   // T = 0 is at y 324, 3 pixels per T: RT 44 of block 1 reaches y 192.
   EXPECT_EQ(picture->At(73, 300), rt);
@@ -357,6 +358,22 @@ TEST(PagedReport, TheGraphPictureBesideTheTextFile) {
   size_t inked = 0;
   for (const Rgb& pixel : picture->pixels) inked += pixel == white ? 0 : 1;
   EXPECT_GT(inked, 3000u);
+  // Under the legend, whose graph it is: "ID #00042  Visit #1" and the date,
+  // in the 8 x 8 characters, the first line as wide as its 19 characters.
+  auto inked_columns = [&](int y0, int y1) {
+    int first = picture->width, last = -1;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < picture->width; ++x)
+        if (!(picture->At(x, y) == white)) first = std::min(first, x), last = std::max(last, x);
+    return std::pair{first, last};
+  };
+  const auto [id_first, id_last] = inked_columns(394, 402);
+  EXPECT_GE(id_first, 4);
+  EXPECT_GT(id_last - id_first, 8 * 18) << "ID #00042  Visit #1";
+  EXPECT_LT(id_last - id_first, 8 * 19);
+  const auto [date_first, date_last] = inked_columns(404, 412);
+  EXPECT_GT(date_last - date_first, 8 * 10) << "22 Dec 2026";
+  EXPECT_LT(date_last - date_first, 8 * 11);
 }
 
 // The keys the sample standard battery waits for: the form left empty, the
@@ -557,28 +574,93 @@ TEST(PagedReport, EveryRowFitsEightyColumnsAndEveryScreenKeepsTheSubjectLine) {
   }
 }
 
-// Where the report files went: on the page shown again when it has a free
-// row, else on standard error at the end (also before a hand-over).
-TEST(PagedReport, ReviewSaysWhereTheReportFilesWent) {
-  const std::string written = "Written: review.prn, review.txt and review.png in ";
-  {
-    auto run = RunReviewReport({.keys = "key d\nkey Esc\n", .standard = false});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto lines = ScreenAt(run, "key Esc");
-    EXPECT_EQ(lines[0].substr(72), "Page 1");
-    EXPECT_EQ(lines[22].substr(0, written.size()), written) << lines[22];
-    EXPECT_EQ(run.err.find(written), std::string::npos) << run.err;
+// Every report also stays beside its results file under the examination's
+// own name: a later examination's report replaces review.txt and the rest,
+// never the reports of another examination. Each file of the set holds the
+// same bytes as its fellow in the battery folder.
+TEST(PagedReport, EachExaminationKeepsItsReportsBesideItsResultsFile) {
+  std::string other = review::testing::FixtureText("three_tasks.DAT");
+  for (size_t at = 0; (at = other.find("00042", at)) != std::string::npos;) other.replace(at, 5, "00077");
+  auto first = RunReviewReport({.keys = "key d\nkey Esc\n", .standard = false});
+  ASSERT_EQ(first.status, 0) << first.err;
+  for (const char* extension : {".txt", ".prn", ".png"}) {
+    SCOPED_TRACE(extension);
+    EXPECT_EQ(first.File(std::string("RTDATA/00042-1.review") + extension), first.File(std::string("review") + extension));
   }
-  // The graph page has no free row.
-  for (const char* last : {"key Esc", "key R"}) {
-    SCOPED_TRACE(last);
-    auto run = RunReviewReport({.keys = std::string("key Enter\nkey d\n") + last + "\n", .standard = false});
+  // The next examination, in the same folder.
+  RunOptions next;
+  next.program = "review";
+  next.fixture = first.dir;
+  next.args = {"RTDATA/00077-1.DAT"};
+  next.keys = "key d\nkey Esc\n";
+  next.files = {{"RTDATA/00077-1.DAT", other}};
+  next.env = {{"VELKOR_EXEC", "print"}};
+  const RunResult second = RunProgram(next);
+  ASSERT_EQ(second.status, 0) << second.err;
+  for (const char* extension : {".txt", ".prn", ".png"}) {
+    SCOPED_TRACE(extension);
+    const std::string own = std::string("RTDATA/00042-1.review") + extension;
+    EXPECT_EQ(second.File(own), first.File(own));
+    EXPECT_EQ(second.File(std::string("RTDATA/00077-1.review") + extension), second.File(std::string("review") + extension));
+  }
+  EXPECT_NE(second.File("review.txt").find("ID #00077"), std::string::npos);
+  EXPECT_NE(second.File("RTDATA/00042-1.review.txt").find("ID #00042"), std::string::npos);
+}
+
+// One file of the set that cannot be written leaves every file of the set
+// as it was: none holds the new examination while another holds the last.
+TEST(PagedReport, AWriteThatFailsLeavesTheWholeOldSet) {
+  // In the way of a file, or of the whole copy written before it replaces one.
+  for (const char* blocked : {"review.txt", "review.png", "RTDATA/00042-1.review.prn", "review.txt.new"}) {
+    SCOPED_TRACE(blocked);
+    std::map<std::string, std::string> files = {{"review.prn", "older prn"},
+                                                {"review.txt", "older txt"},
+                                                {"review.png", "older png"},
+                                                {"RTDATA/00042-1.review.txt", "older own txt"}};
+    files.erase(blocked);
+    files[std::string(blocked) + "/keep"] = "x";  // a folder in its way
+    auto run = RunReviewReport({.keys = "key d\nkey Esc\nkey Esc\n", .files = files, .standard = false});
     ASSERT_EQ(run.status, 0) << run.err;
-    const size_t at = run.err.find(written);
-    ASSERT_NE(at, std::string::npos) << run.err;
-    const std::string folder = run.err.substr(at + written.size(), run.err.find('\n', at) - at - written.size());
-    EXPECT_TRUE(std::filesystem::equivalent(folder, run.dir)) << folder;
-    EXPECT_EQ(run.out, std::string(last) == "key R" ? "next: velkor\n" : "");
+    const std::string name = std::string(blocked).substr(std::string(blocked).rfind('/') + 1);
+    EXPECT_NE(ScreenAt(run, "key Esc")[7].find(name), std::string::npos) << ScreenAt(run, "key Esc")[7];
+    for (const auto& [name, bytes] : files) {
+      if (name.find("/keep") == std::string::npos) {
+        EXPECT_EQ(run.File(name), bytes) << name;
+      }
+    }
+    EXPECT_FALSE(run.Has("RTDATA/00042-1.review.png"));
+    for (const auto& [name, bytes] : run.Files()) {
+      if (name.rfind(blocked, 0) == 0) continue;
+      EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+  }
+}
+
+// Where the report files went: on the page shown again, in a free row or
+// else on the prompt's row; never only on standard error, which the next
+// program's screen wipes.
+TEST(PagedReport, ReviewSaysOnTheScreenWhereTheReportFilesWent) {
+  const std::string written = "Written: review.prn, .txt, .png and RTDATA\\00042-1.review.prn, .txt, .png";
+  struct Case {
+    const char* what;
+    std::string keys;
+    int row;  // where the page shows it
+  };
+  const Case cases[] = {
+      {"page 1 has a free row", "key d\nkey Esc\n", 22},
+      {"the graph page has none", "key Enter\nkey d\nkey Esc\n", 24},
+      {"the graph page, then the launcher", "key Enter\nkey d\nkey R\n", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = RunReviewReport({.keys = c.keys, .standard = false});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string last = c.keys.substr(c.keys.rfind("key"));
+    last.pop_back();  // its line end
+    const auto lines = ScreenAt(run, last);
+    EXPECT_EQ(RightTrimmed(lines[c.row]), written) << run.transcript;
+    EXPECT_EQ(run.err.find("Written"), std::string::npos) << run.err;
   }
 }
 
