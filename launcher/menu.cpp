@@ -7,6 +7,7 @@
 #include "common/errors.hpp"
 #include "common/picture.hpp"
 #include "platform/files.hpp"
+#include "platform/host_process.hpp"
 
 namespace velkor::launcher {
 namespace {
@@ -89,6 +90,37 @@ constexpr const char* kConfigurationProgram = "rtconfig.exe";
 
 const std::string kIndent(24, ' ');
 
+// Whether any start-up command file the menu knows is present.
+bool AnyStartUpFile(const PresenceTest& present) {
+  for (const LanguageRow& row : LanguageRows())
+    for (const CommandFile& file : row.files)
+      if (present(file.file)) return true;
+  for (const DriverFile& driver : kDriverFiles)
+    if (present(driver.file)) return true;
+  return false;
+}
+
+// The same as FilePresent in another folder; a folder of the PATH that is
+// missing or unreadable simply holds no battery.
+PresenceTest PresentIn(const std::string& folder) {
+  return [folder](std::string_view name) {
+    const files::SearchResult result = files::Search(folder + "/" + std::string(name));
+    for (const auto& entry : result.entries)
+      if (!entry.directory) return true;
+    return false;
+  };
+}
+
+// An installed battery: the first folder of the PATH holding rt.cnf and a
+// start-up command file, as the install puts it there; empty when none does.
+std::string BatteryFolderOnPath() {
+  for (const std::filesystem::path& folder : ProgramSearchFolders()) {
+    const PresenceTest present = PresentIn(folder.string());
+    if (present("rt.cnf") && AnyStartUpFile(present)) return folder.string();
+  }
+  return {};
+}
+
 }  // namespace
 
 bool FilePresent(std::string_view name) {
@@ -170,8 +202,23 @@ int RunLauncher(Pc& pc, const PresenceTest& present) {
   TextScreen& text = pc.Text();
   text.Color(7, 1);
   text.Cls();
+  if (AnyStartUpFile(present)) {
+    ShowLauncherMenu(text, present);
+    // The menu stays on the screen for the command the examiner types next.
+    return 0;
+  }
+  // Outside a battery folder: the battery the PATH leads to, whose commands
+  // run from any folder.
+  if (const std::string folder = BatteryFolderOnPath(); !folder.empty()) {
+    ShowLauncherMenu(text, PresentIn(folder));
+    text.PrintLine(kIndent + "(the battery in " + folder + ")");
+    return 0;
+  }
   ShowLauncherMenu(text, present);
-  // The menu stays on the screen for the command the examiner types next.
+  text.NewLine();
+  text.PrintLine("    No battery was found in " + files::CurrentFolder() + " nor in a folder");
+  text.PrintLine("    of the PATH. A battery folder holds rt.cnf and start-up files such as");
+  text.PrintLine("    rt.bat: start velkor there, or put the folder on the PATH.");
   return 0;
 }
 

@@ -203,6 +203,12 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+std::string CurrentFolder() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::string(".") : here.string();
+}
+
 SearchResult Search(std::string_view old_pattern) {
   SearchResult result;
   std::string dir_text = DirectoryPart(old_pattern);

@@ -25,6 +25,9 @@ std::string NamePart(std::string_view old_path);
 
 bool Exists(std::string_view old_path);
 
+// The current folder as a host path, for saying where a program looked.
+std::string CurrentFolder();
+
 // What an input file holds, for the most bytes it may have: far above the
 // largest file of its kind a battery or a session makes, low enough that a
 // device or a runaway file named by mistake is refused instead of read until

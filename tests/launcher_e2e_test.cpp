@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,6 @@ struct MenuCase {
 TEST(LauncherMenu, ListsTheVariantsWhoseStartUpFilesArePresent) {
   // Commands start in columns 26, 42 and 60; trailing blanks are cut.
   const MenuCase cases[] = {
-      {"none", {}, false, {}},
       {"only the English demonstration", {"rtdemo.bat"}, false,
        {"    English              RTDEMO"}},
       {"the full version replaces the demonstration", {"rtdemo.bat", "rt.bat"}, false,
@@ -121,10 +121,47 @@ TEST(LauncherMenu, ListsTheVariantsWhoseStartUpFilesArePresent) {
   }
 }
 
+TEST(LauncherMenu, OutsideABatteryFolderItListsTheBatteryOnThePathOrSaysWhereItLooked) {
+  const fs::path battery = fs::path(::testing::TempDir()) / ("velkor-path-" + std::to_string(getpid()));
+  const fs::path empty = battery / "empty";
+  fs::create_directories(empty);
+  std::ofstream(battery / "rt.cnf") << "velkor\r\nreview\r\nstate.rt\r\nnorms.nrm\r\nClinic, 1\r\n";
+  std::ofstream(battery / "mini.bat") << "#!/bin/sh\n";
+  // A folder of the PATH with start-up files but no rt.cnf (a folder of
+  // that name is none) is no battery.
+  const fs::path stray = battery / "stray";
+  fs::create_directories(stray / "rt.cnf");
+  std::ofstream(stray / "rt.bat") << "#!/bin/sh\n";
+  const std::string missing = (battery / "missing").string();
+
+  auto found = Velkor({}, {{"PATH", missing + ":" + stray.string() + ":" + battery.string() + ":/usr/bin:/bin"}});
+  ASSERT_EQ(found.status, 0) << found.err;
+  std::vector<std::string> lines = Menu(true, {"    English                                                MINI"});
+  lines.push_back("                        (the battery in " + battery.string() + ")");
+  EXPECT_EQ(found.LastScreen().lines, Screen(lines));
+
+  auto none = Velkor({}, {{"PATH", empty.string() + ":" + stray.string()}});
+  ASSERT_EQ(none.status, 0) << none.err;
+  lines = Menu(false, {});
+  lines.push_back("");
+  lines.push_back("    No battery was found in " + fs::canonical(none.dir).string() + " nor in a folder");
+  lines.push_back("    of the PATH. A battery folder holds rt.cnf and start-up files such as");
+  lines.push_back("    rt.bat: start velkor there, or put the folder on the PATH.");
+  EXPECT_EQ(none.LastScreen().lines, Screen(lines));
+
+  // In a battery folder its own variants are listed, whatever the PATH holds.
+  auto here = Velkor(Present({"rt.bat"}), {{"PATH", battery.string()}});
+  EXPECT_EQ(here.LastScreen().lines, Screen(Menu(false, {"    English              RT"})));
+  fs::remove_all(battery);
+}
+
 TEST(LauncherMenu, AFolderNamedLikeAStartUpFileIsNoStartUpFile) {
-  auto run = Velkor({{"rt.bat/readme.txt", "not a batch file"}});
+  auto run = Velkor({{"rt.bat/readme.txt", "not a batch file"}}, {{"PATH", "/nonexistent"}});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.LastScreen().lines, Screen(Menu(false, {})));
+  const std::vector<std::string> menu = Menu(false, {});
+  const std::vector<std::string>& lines = run.LastScreen().lines;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(menu.size())), menu);
+  EXPECT_EQ(lines[menu.size() + 1].rfind("    No battery was found in ", 0), 0u) << lines[menu.size() + 1];
 }
 
 TEST(LauncherMenu, AReadOnlyFileCounts) {

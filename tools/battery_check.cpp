@@ -175,7 +175,8 @@ BatteryCheck CheckBattery(const std::string& dir) {
   }
 
   // The start-up command files of the English row and what they start.
-  for (const char* command : {"rtdemo.bat", "rt.bat", "artdemo.bat", "art.bat", "mini.bat"}) {
+  static constexpr const char* kCommands[] = {"rtdemo.bat", "rt.bat", "artdemo.bat", "art.bat", "mini.bat"};
+  for (const char* command : kCommands) {
     const std::optional<fs::path> path = FindFile(dir, command);
     if (!path) continue;
     struct stat info {};
@@ -190,7 +191,14 @@ BatteryCheck CheckBattery(const std::string& dir) {
       continue;
     CheckInto(dir, control, out);
   }
-  if (out.control_files.empty()) problem("no start-up command file starts a control file");
+  if (out.control_files.empty()) {
+    std::error_code ignored;
+    std::string names;
+    for (const char* command : kCommands) names += std::string(names.empty() ? "" : ", ") + command;
+    problem("no start-up command file (" + names + ") in " +
+            fs::absolute(dir, ignored).lexically_normal().string() +
+            " starts a control file: is it a battery folder?");
+  }
 
   // The logo files time the drawing of each width class at start-up.
   for (int i = 1; i <= 7; ++i) {

@@ -156,6 +156,16 @@ TEST(BatteryCheck, TheBatterysOwnTasksNeedNoNorms) {
   EXPECT_NE(problems.find("norms.nrm has no norms for task 3"), std::string::npos) << problems;
 }
 
+TEST(BatteryCheck, AFolderWithoutStartUpFilesIsNamedWithWhatWasLookedFor) {
+  FaultyBattery battery;
+  for (const char* command : {"rtdemo.bat", "rt.bat", "art.bat", "mini.bat"}) battery.Remove(command);
+  const std::string problems = Joined(CheckBattery(battery.Dir()).problems);
+  EXPECT_NE(problems.find("no start-up command file (rtdemo.bat, rt.bat, artdemo.bat, art.bat, mini.bat) in " +
+                          fs::path(battery.Dir()).lexically_normal().string() + " starts a control file"),
+            std::string::npos)
+      << problems;
+}
+
 TEST(BatteryCheck, AFolderThatIsNotThereIsSaidSoAndNothingElse) {
   FaultyBattery battery;
   battery.Write("a file", "not a folder\n");
