@@ -92,13 +92,7 @@ struct MeasureRow {
 // Custom tasks have no norms by design and are left out.
 std::map<int, std::map<int, MeasureRow>> TasksOf(const VisitRows& visit) {
   const TableSchema& table = ScoresTable();
-  std::map<int, int> chosen_block;
-  for (const Row& row : visit.scores) {
-    const Cells cell{table, row};
-    if (!cell["custom_task"].empty() || cell["status"] == "skipped") continue;
-    const int task = static_cast<int>(Value(cell["task"]));
-    chosen_block[task] = std::max(chosen_block[task], static_cast<int>(Value(cell["block"])));
-  }
+  const std::map<int, int> chosen_block = GivenBlocks(visit.scores);
   std::map<int, std::map<int, MeasureRow>> tasks;
   for (const Row& row : visit.scores) {
     const Cells cell{table, row};
@@ -275,10 +269,11 @@ std::vector<ChangeRow> ComputeChanges(std::vector<VisitRows> unordered, const Re
 const TableSchema& ChangesTable() {
   static const TableSchema table{
       "changes",
-      {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"task", kInteger}, {"measure", kInteger},
-       {"visit_order", kInteger}, {"date", kText}, {"task_name", kText}, {"measure_name", kText},
-       {"given", kInteger}, {"raw", kReal}, {"t_score", kInteger}, {"change_from_first", kInteger},
-       {"change_from_previous", kInteger}, {"rci", kReal}, {"judgement", kText}},
+      {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"task", kInteger, "1-30"},
+       {"measure", kInteger, "1-5"}, {"visit_order", kInteger}, {"date", kText}, {"task_name", kText},
+       {"measure_name", kText, "rt_range|mean_rt|true_positives|false_positives|a_prime"},
+       {"given", kInteger, "0|1"}, {"raw", kReal}, {"t_score", kInteger}, {"change_from_first", kInteger},
+       {"change_from_previous", kInteger}, {"rci", kReal}, {"judgement", kText, "reliably worse|reliably better"}},
       kExamKeyColumns + 2};
   return table;
 }

@@ -16,7 +16,9 @@
 
 #include "common/errors.hpp"
 #include "platform/terminal_text.hpp"
+#include "common/text_fields.hpp"
 #include "review/scoring/labels.hpp"
+#include "review/scoring/results_reader.hpp"
 #include "review/scoring/startup.hpp"
 #include "study/change_report.hpp"
 
@@ -89,14 +91,17 @@ class CsvSink : public TableSink {
     scores_.emplace(folder_ + "scores.csv");
     trials_.emplace(folder_ + "trials.csv");
     changes_.emplace(folder_ + "changes.csv");
+    wide_.emplace(folder_ + "wide.csv");
     examinations_->WriteLine(CsvHeader(ExaminationsTable()));
     scores_->WriteLine(CsvHeader(ScoresTable()));
     trials_->WriteLine(CsvHeader(TrialsTable(journal_columns)));
     changes_->WriteLine(CsvHeader(ChangesTable()));
+    wide_->WriteLine(CsvHeader(WideTable()));
   }
   void Write(const ExamTables& tables) override {
     examinations_->WriteLine(CsvLine(tables.examination, ExaminationsTable(), cells_));
     for (const Row& row : tables.scores) scores_->WriteLine(CsvLine(row, ScoresTable(), cells_));
+    wide_->WriteLine(CsvLine(tables.wide, WideTable(), cells_));
     // The journal's own columns, placed by name among the export's.
     std::vector<int> where;
     for (const std::string& column : tables.trial_columns) {
@@ -130,8 +135,8 @@ class CsvSink : public TableSink {
   // Every file whole on disk before the first takes its name: a failure
   // leaves the old set, never a mix of old and new.
   void Finish() override {
-    for (CsvFile* file : {&*examinations_, &*scores_, &*trials_, &*changes_}) file->Finish();
-    for (CsvFile* file : {&*examinations_, &*scores_, &*trials_, &*changes_}) file->Rename();
+    for (CsvFile* file : {&*examinations_, &*scores_, &*trials_, &*changes_, &*wide_}) file->Finish();
+    for (CsvFile* file : {&*examinations_, &*scores_, &*trials_, &*changes_, &*wide_}) file->Rename();
     lock_->Sync();
   }
 
@@ -141,7 +146,7 @@ class CsvSink : public TableSink {
   std::vector<std::string> trial_columns_;
   std::vector<bool> trial_guards_;  // of each trials column
   std::optional<FolderLock> lock_;
-  std::optional<CsvFile> examinations_, scores_, trials_, changes_;
+  std::optional<CsvFile> examinations_, scores_, trials_, changes_, wide_;
 };
 
 void ShowProgress(std::FILE* errors, size_t done, size_t total) {
@@ -161,12 +166,30 @@ void ShowProgress(std::FILE* errors, size_t done, size_t total) {
 const TableSchema& ExaminationsTable() {
   static const TableSchema table{
       "examinations",
-      {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"results_file", kText},
-       {"date", kText}, {"time", kText}, {"started", kText}, {"session_end", kText},
-       {"battery", kText}, {"age", kText}, {"education", kText}, {"gender", kText},
-       {"handedness", kText}, {"race", kText}, {"vision", kText}, {"occupation", kText},
-       {"norm_group", kText}, {"verdict", kText}, {"completed_tasks", kInteger}, {"scored_tasks", kInteger},
-       {"duration_min", kInteger}, {"journal", kInteger}, {"trials_clocks_apart", kInteger}},
+      {{"site", kInteger},
+       {"station", kText},
+       {"id", kText},
+       {"visit", kText},
+       {"results_file", kText},
+       {"date", kText},
+       {"time", kText},
+       {"started", kText},
+       {"session_end", kText, "normal|aborted|error|running"},
+       {"battery", kText},
+       {"age", kText},
+       {"education", kText},
+       {"gender", kText, "Male|Female"},
+       {"handedness", kText, "Right|Left"},
+       {"race", kText},
+       {"vision", kText, "Normal|Corrected"},
+       {"occupation", kText},
+       {"norm_group", kText},
+       {"verdict", kText, "follow-up|within normal limits|not judged|no task scored|too few tasks scored"},
+       {"completed_tasks", kInteger},
+       {"scored_tasks", kInteger},
+       {"duration_min", kInteger},
+       {"journal", kInteger, "0|1"},
+       {"trials_clocks_apart", kInteger}},
       kExamKeyColumns};
   return table;
 }
@@ -187,12 +210,70 @@ const TableSchema& ScoresTable() {
   static const TableSchema table{
       "scores",
       {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"block", kInteger},
-       {"measure", kInteger}, {"task", kInteger}, {"custom_task", kInteger}, {"task_name", kText},
-       {"measure_name", kText}, {"raw", kReal}, {"z", kReal}, {"t_score", kInteger},
-       {"percentile", kInteger}, {"norm_group", kText}, {"stars", kText}, {"outside", kInteger},
-       {"status", kText}, {"reason", kText}},
+       {"measure", kInteger, "1-5"}, {"task", kInteger, "1-30"}, {"custom_task", kInteger}, {"task_name", kText},
+       {"measure_name", kText, "rt_range|mean_rt|true_positives|false_positives|a_prime"}, {"raw", kReal}, {"z", kReal}, {"t_score", kInteger},
+       {"percentile", kInteger, "1-99"}, {"norm_group", kText}, {"stars", kText, "*|**|***"},
+       {"outside", kInteger, "0|1"}, {"status", kText, "scored|skipped|custom|not scorable|no norms"},
+       {"reason", kText, "no answers|too few trials|figures missing|the norms file is cut short"}},
       kExamKeyColumns + 2};
   return table;
+}
+
+const TableSchema& WideTable() {
+  static const TableSchema table = [] {
+    TableSchema wide{"wide",
+                     {{"site", kInteger}, {"station", kText}, {"id", kText}, {"visit", kText}, {"date", kText},
+                      {"age", kText}, {"education", kText}, {"norm_group", kText}},
+                     kExamKeyColumns};
+    const review::MeasureLocatorTable locator;
+    for (int t = 1; t <= review::kLastStandardTask; ++t) {
+      for (int m = 1; m <= review::kMeasures; ++m) {
+        if (locator.Locate(m, t).line == 0) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "t%02d_%s_", t, MeasureName(m));
+        wide.columns.push_back({std::string(name) + "raw", kReal});
+        wide.columns.push_back({std::string(name) + "z", kReal});
+        wide.columns.push_back({std::string(name) + "t", kInteger});
+      }
+    }
+    return wide;
+  }();
+  return table;
+}
+
+namespace {
+
+// The wide table's raw column of a task and measure; its z and T follow.
+size_t WideColumnOf(int task, int measure) {
+  static const std::map<std::pair<int, int>, size_t> kColumns = [] {
+    std::map<std::pair<int, int>, size_t> columns;
+    const TableSchema& wide = WideTable();
+    for (size_t i = 0; i < wide.columns.size(); ++i) {
+      int t = 0;
+      char name[32] = {};
+      if (std::sscanf(wide.columns[i].name.c_str(), "t%2d_%31s", &t, name) != 2) continue;
+      const std::string rest = name;
+      for (int m = 1; m <= review::kMeasures; ++m)
+        if (rest == std::string(MeasureName(m)) + "_raw") columns[{t, m}] = i;
+    }
+    return columns;
+  }();
+  return kColumns.at({task, measure});
+}
+
+}  // namespace
+
+std::map<int, int> GivenBlocks(const std::vector<Row>& scores) {
+  const size_t task_at = ColumnAt(ScoresTable(), "task"), block_at = ColumnAt(ScoresTable(), "block"),
+               custom_at = ColumnAt(ScoresTable(), "custom_task"), status_at = ColumnAt(ScoresTable(), "status");
+  std::map<int, int> blocks;
+  for (const Row& row : scores) {
+    if (!row[custom_at].empty() || row[status_at] == "skipped") continue;
+    const int task = static_cast<int>(NumberFromText(row[task_at]));
+    const int block = static_cast<int>(NumberFromText(row[block_at]));
+    blocks[task] = std::max(blocks[task], block);
+  }
+  return blocks;
 }
 
 ColumnType JournalColumnType(const std::string& name) {
@@ -239,6 +320,23 @@ ExamTables MakeExamTables(const ScoredExam& exam, const std::map<std::string, st
                              s.t_text, s.percentile_text, s.scored ? exam.norm_group : std::string(),
                              s.stars, s.scored ? (s.outside ? "1" : "0") : std::string(), s.status,
                              s.reason});
+  }
+
+  // The wide row: the figures of each task's given block by column name.
+  const TableSchema& wide = WideTable();
+  tables.wide.assign(wide.columns.size(), std::string());
+  for (size_t i = 0; i < kExamKeyColumns; ++i) tables.wide[i] = tables.examination[i];
+  for (const char* name : {"date", "age", "education", "norm_group"})
+    tables.wide[ColumnAt(wide, name)] = tables.examination[ColumnAt(ExaminationsTable(), name)];
+  const std::map<int, int> given = GivenBlocks(tables.scores);
+  for (const MeasureScore& s : exam.scores) {
+    const auto found = given.find(s.task);
+    if (s.custom_task != 0 || found == given.end() || found->second != s.block || s.task > review::kLastStandardTask)
+      continue;
+    const size_t at = WideColumnOf(s.task, s.measure);
+    tables.wide[at] = s.raw_text;
+    tables.wide[at + 1] = s.z_text;
+    tables.wide[at + 2] = s.t_text;
   }
   return tables;
 }
@@ -320,7 +418,8 @@ std::string CreateTableSql(const TableSchema& table, SqlDialect dialect, bool re
 
 std::vector<std::string> SchemaSql(SqlDialect dialect) {
   return {CreateTableSql(ExaminationsTable(), dialect, false), CreateTableSql(ScoresTable(), dialect, true),
-          CreateTableSql(TrialsTable({}), dialect, true), CreateTableSql(ChangesTable(), dialect, true)};
+          CreateTableSql(TrialsTable({}), dialect, true), CreateTableSql(ChangesTable(), dialect, true),
+          CreateTableSql(WideTable(), dialect, true)};
 }
 
 std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {
@@ -588,7 +687,7 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
           AddJournal(tables, std::move(journal), files.journal);
         } catch (const FatalError& error) {
           skip(FileProblem(error, files.journal));
-          tables.examination.back() = "0";
+          tables.examination[ColumnAt(ExaminationsTable(), "journal")] = "0";
         }
       }
       to_sinks(files.results, [&](TableSink& sink, std::array<size_t, 4>& count) {
@@ -618,9 +717,9 @@ int RunExport(const ExportOptions& options, std::FILE* errors) {
   for (size_t s = 0; s < sinks.size(); ++s) {
     const std::array<size_t, 4>& n = written[s];
     if (sinks[s].get() == csv) {
-      const char* const kFiles[] = {"examinations.csv", "scores.csv", "trials.csv", "changes.csv"};
-      for (int t = 0; t < 4; ++t)
-        summary += "  " + ForTerminal(targets[s] + kFiles[t]) + ": " + std::to_string(n[t]) + " rows\n";
+      const char* const kFiles[] = {"examinations.csv", "scores.csv", "trials.csv", "changes.csv", "wide.csv"};
+      for (int t = 0; t < 5; ++t)
+        summary += "  " + ForTerminal(targets[s] + kFiles[t]) + ": " + std::to_string(n[t % 4]) + " rows\n";
     } else {
       summary += "  " + ForTerminal(targets[s]) + ": " + std::to_string(n[0]) + " examinations, " +
                  std::to_string(n[1]) + " scores, " + std::to_string(n[2]) + " trials, " + std::to_string(n[3]) +

@@ -22,8 +22,13 @@ enum class ColumnType { kText, kInteger, kReal };
 // table.
 inline constexpr int kExamKeyColumns = 4;
 struct Column {
+  Column(std::string name_, ColumnType type_ = ColumnType::kText, std::string allowed_ = {})
+      : name(std::move(name_)), type(type_), allowed(std::move(allowed_)) {}
   std::string name;
   ColumnType type = ColumnType::kText;
+  // The values it can take ("|" between them, or a range "1-5"), for the
+  // machine-readable codebook; "" when open.
+  std::string allowed;
 };
 struct TableSchema {
   std::string name;
@@ -40,6 +45,15 @@ const TableSchema& ScoresTable();
 // The key, journal_line, then the journal columns given (the id and
 // visit columns of a journal are the key already and are left out).
 TableSchema TrialsTable(const std::vector<std::string>& journal_columns);
+// One row per examination: the key, the date, age, education and norm
+// group, then the raw value, z and T-score of every standard task and
+// measure ("t03_mean_rt_raw", "t03_mean_rt_z", "t03_mean_rt_t"), for a
+// regression or an analysis of variance.
+const TableSchema& WideTable();
+// The block each task is taken from, by task: its last block that was
+// neither skipped nor custom, as the screening scores take it. `scores` are
+// rows of the scores table.
+std::map<int, int> GivenBlocks(const std::vector<Row>& scores);
 // The type a journal column gets in a database.
 ColumnType JournalColumnType(const std::string& name);
 
@@ -49,6 +63,7 @@ struct ExamTables {
   Row Key() const { return {site, station, id, visit}; }
   Row examination;
   std::vector<Row> scores;
+  Row wide;
   // The trials: the journal's rows by the columns kept (all but id and
   // visit), each after the key and its journal line.
   std::vector<std::string> trial_columns;  // the journal's, in its order

@@ -114,6 +114,9 @@ class PostgresSink : public TableSink {
       for (const Row& row : tables.scores) AppendCopyRow(rows, {row.begin(), row.end()});
       Copy("scores", ColumnNames(ScoresTable()), rows);
       rows.clear();
+      AppendCopyRow(rows, {tables.wide.begin(), tables.wide.end()});
+      Copy("wide", ColumnNames(WideTable()), rows);
+      rows.clear();
       std::vector<std::string_view> fields;
       std::string number;
       for (size_t r = 0; r < tables.TrialCount(); ++r) {

@@ -87,13 +87,14 @@ class SqliteSink : public TableSink {
         if (trial_columns_.insert(column.name).second) Exec(AddTrialColumnSql(column, kDialect));
       }
       const Row key = tables.Key();
-      for (const char* table : {"trials", "scores", "changes", "examinations"})
+      for (const char* table : {"wide", "trials", "scores", "changes", "examinations"})
         Run(Prepare(DeleteExamSql(table, kDialect)), key, key_types_);
       Run(Prepare(InsertSql("examinations", ColumnNames(ExaminationsTable()), kDialect)), tables.examination,
           Types(ExaminationsTable()));
       sqlite3_stmt* scores = Prepare(InsertSql("scores", ColumnNames(ScoresTable()), kDialect));
       const std::vector<ColumnType> score_types = Types(ScoresTable());
       for (const Row& row : tables.scores) Run(scores, row, score_types);
+      Run(Prepare(InsertSql("wide", ColumnNames(WideTable()), kDialect)), tables.wide, Types(WideTable()));
       std::vector<std::string> columns = ColumnNames(TrialsTable({}));
       columns.insert(columns.end(), tables.trial_columns.begin(), tables.trial_columns.end());
       std::vector<ColumnType> trial_types = Types(TrialsTable({}));

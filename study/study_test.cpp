@@ -3,7 +3,11 @@
 // codebook's description of every table the export writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -30,7 +34,100 @@ TEST(StudyCodebook, DescribesEveryColumnOfEveryTableAndNothingElse) {
   testing::ExpectNamesDescribed("scores.csv", ColumnNames(ScoresTable()));
   testing::ExpectNamesDescribed("trials.csv", ColumnNames(TrialsTable({})));
   testing::ExpectNamesDescribed("changes.csv", ColumnNames(ChangesTable()));
+  // The wide table by its fixed columns and the pattern of the others.
+  std::vector<std::string> wide;
+  for (const std::string& name : ColumnNames(WideTable())) {
+    const bool patterned = name.size() > 4 && name[0] == 't' && std::isdigit(static_cast<unsigned char>(name[1]));
+    const std::string shown = patterned ? "tNN_MEASURE" + name.substr(name.rfind('_')) : name;
+    if (std::find(wide.begin(), wide.end(), shown) == wide.end()) wide.push_back(shown);
+  }
+  testing::ExpectNamesDescribed("wide.csv", wide);
   testing::ExpectNamesDescribed("Test-retest file", RetestColumns());
+}
+
+const char* TypeName(ColumnType type) {
+  switch (type) {
+    case ColumnType::kInteger: return "integer";
+    case ColumnType::kReal: return "real";
+    case ColumnType::kText: break;
+  }
+  return "text";
+}
+
+// The column a section of the codebook gives a name: meaning and unit,
+// backticks taken off.
+struct Described {
+  std::string meaning, unit;
+};
+std::map<std::string, Described> DescribedUnder(const std::string& heading) {
+  std::map<std::string, Described> out;
+  auto plain = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+    return text;
+  };
+  for (const std::vector<std::string>& row : testing::TableUnder(testing::ReadCodebook(), heading).rows)
+    if (row.size() >= 3) out[plain(row[0])] = {plain(row[1]), plain(row[2])};
+  return out;
+}
+
+// docs/codebook.csv as the tables' column lists and the codebook's tables
+// make it.
+std::string MachineReadableCodebook() {
+  std::string text = CsvLine({"table", "column", "type", "unit", "allowed", "meaning"}) + "\r\n";
+  auto line = [&](const std::string& table, const Column& column, const Described& described) {
+    text += CsvLine({table, column.name, TypeName(column.type), described.unit, column.allowed, described.meaning}) +
+            "\r\n";
+  };
+  const std::map<std::string, Described> journal = DescribedUnder("The trial journal");
+  for (const TableSchema& table : {ExaminationsTable(), ScoresTable(), TrialsTable({}), ChangesTable()}) {
+    const std::map<std::string, Described> described = DescribedUnder(table.name + ".csv");
+    for (const Column& column : table.columns) line(table.name, column, described.at(column.name));
+    if (table.name != "trials") continue;
+    // The journal's columns in its own order, as the codebook lists them.
+    std::vector<std::string> names;
+    for (const std::vector<std::string>& row :
+         testing::TableUnder(testing::ReadCodebook(), "The trial journal").rows)
+      names.push_back(row[0].substr(1, row[0].size() - 2));
+    const TableSchema trials = TrialsTable(names);
+    for (size_t i = table.columns.size(); i < trials.columns.size(); ++i)
+      line("trials", trials.columns[i], journal.at(trials.columns[i].name));
+  }
+  const std::map<std::string, Described> wide = DescribedUnder("wide.csv");
+  for (const Column& column : WideTable().columns) {
+    const auto fixed = wide.find(column.name);
+    if (fixed != wide.end()) {
+      line("wide", column, fixed->second);
+      continue;
+    }
+    // tNN_MEASURE_raw, _z, _t: the pattern's row, with the task and measure.
+    const size_t last = column.name.rfind('_');
+    Described described = wide.at("tNN_MEASURE" + column.name.substr(last));
+    const std::string measure = column.name.substr(4, last - 4);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"NN", column.name.substr(1, 2)}, {"MEASURE", measure}})
+      described.meaning.replace(described.meaning.find(from), from.size(), to);
+    if (column.name.substr(last) == "_raw")
+      described.unit = measure == "a_prime" ? "A'" : measure.find("positives") != std::string::npos ? "count" : "ms";
+    line("wide", column, described);
+  }
+  return text;
+}
+
+TEST(StudyCodebook, TheMachineReadableCodebookIsMadeFromTheColumnListsAndThisPage) {
+  const std::string path = std::string(VELKOR_SOURCE_DIR) + "/docs/codebook.csv";
+  std::ifstream in(path, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(in)), {});
+  const std::string made = MachineReadableCodebook();
+  if (kept != made) {
+    const std::string fresh = TempFile("codebook.csv", made);
+    ADD_FAILURE() << "docs/codebook.csv is not what the tables and docs/data.md make; the one they make is " << fresh;
+    return;
+  }
+  // Every column of every table, once, under a type a database has.
+  std::set<std::pair<std::string, std::string>> listed;
+  for (const Row& row : ParseCsv(kept, path)) listed.insert({row[0], row[1]});
+  for (const TableSchema& table : {ExaminationsTable(), ScoresTable(), ChangesTable(), WideTable()})
+    for (const Column& column : table.columns) EXPECT_TRUE(listed.count({table.name, column.name})) << column.name;
 }
 
 TEST(StudyCsv, FieldsReadBackAsTheyWereWritten) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/study/study_support.hpp"
+#include "tests/support/codebook.hpp"
 #include "tests/support/small_disk.hpp"
 
 namespace velkor::testing {
@@ -661,6 +662,38 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
   EXPECT_EQ(rci("9", "3"), "0.00");
   EXPECT_EQ(ByValue(Query(db, "SELECT * FROM changes"), '|'), ByValue(CsvBody(exported.File("changes.csv")), ','));
 
+  // The wide table: one row per examination, each task's figures from the
+  // block its changes take, empty where nothing was measured or scored.
+  const CsvTable wide = CsvRows(exported.File("wide.csv"));
+  ASSERT_EQ(wide.size(), 2u);
+  auto score = [&](const char* visit, int block, const char* measure, const char* column) {
+    for (const auto& r : table)
+      if (r.at("visit") == visit && r.at("block") == std::to_string(block) && r.at("measure_name") == measure)
+        return r.at(column);
+    return std::string("no row");
+  };
+  const auto& w1 = wide[0];
+  EXPECT_EQ(w1.at("visit"), "1");
+  EXPECT_EQ(w1.at("age"), "45");
+  EXPECT_EQ(w1.at("t01_mean_rt_raw"), score("1", 2, "mean_rt", "raw"));
+  EXPECT_EQ(w1.at("t01_mean_rt_z"), score("1", 2, "mean_rt", "z"));
+  EXPECT_EQ(w1.at("t01_mean_rt_t"), score("1", 2, "mean_rt", "t_score"));
+  EXPECT_NE(w1.at("t01_mean_rt_t"), "");
+  for (const char* column : {"t03_mean_rt_raw", "t03_true_positives_raw", "t03_a_prime_z", "t09_mean_rt_z",
+                             "t09_false_positives_t", "t02_mean_rt_raw"})
+    EXPECT_EQ(w1.at(column), "") << column;
+  EXPECT_EQ(w1.at("t09_true_positives_raw"), "6");
+  EXPECT_EQ(w1.at("t09_false_positives_raw"), "0");
+  const auto& w2 = wide[1];
+  EXPECT_EQ(w2.at("t01_mean_rt_raw"), "");
+  EXPECT_EQ(w2.at("t03_a_prime_raw"), score("2", 2, "a_prime", "raw"));
+  EXPECT_EQ(w2.at("t03_a_prime_z"), score("2", 2, "a_prime", "z"));
+  EXPECT_NE(w2.at("t03_a_prime_z"), "");
+  EXPECT_EQ(ByValue(Query(db, "SELECT * FROM wide"), '|'), ByValue(CsvBody(exported.File("wide.csv")), ','));
+  EXPECT_EQ(Query(db, "SELECT typeof(t01_mean_rt_raw), typeof(t01_mean_rt_t), typeof(t03_mean_rt_raw) FROM wide "
+                      "WHERE visit = '1'"),
+            std::vector<std::string>{"real|integer|null"});
+
   // change.txt says so too.
   RunOptions change;
   change.program = "velkor-data";
@@ -964,7 +997,7 @@ TEST(StudyExport, AnExportSaysWhatItWroteAndOutsideABatteryFolderWhereItLookedFo
   RunResult run = Export(made.dir, {"export", "--out", "out", "--sqlite", "study.db"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::string expected = "velkor-data: exported from DATA/\n";
-  for (const char* table : {"examinations", "scores", "trials", "changes"})
+  for (const char* table : {"examinations", "scores", "trials", "changes", "wide"})
     expected += std::string("  out/") + table + ".csv: " +
                 std::to_string(CsvRows(run.File(std::string("out/") + table + ".csv")).size()) + " rows\n";
   auto count = [&](const char* table) { return Query(run.dir + "/study.db", std::string("SELECT count(*) FROM ") + table)[0]; };
@@ -989,6 +1022,93 @@ TEST(StudyExport, AnExportSaysWhatItWroteAndOutsideABatteryFolderWhereItLookedFo
         << lost.err;
     EXPECT_NE(lost.err.find("--data DIR"), std::string::npos) << lost.err;
     EXPECT_TRUE(lost.Files().empty());
+  }
+}
+
+// The fenced block of `language` under the codebook's heading `heading`.
+std::string CodebookExample(const std::string& heading, const std::string& language) {
+  const std::string markdown = ReadCodebook();
+  const size_t section = markdown.find("\n### " + heading + "\n");
+  const std::string fence = "```" + language + "\n";
+  const size_t start = markdown.find(fence, section);
+  if (section == std::string::npos || start == std::string::npos) return {};
+  return markdown.substr(start + fence.size(), markdown.find("```\n", start + fence.size()) - start - fence.size());
+}
+
+// Standard output of a shell command run in `dir`.
+std::string ShellIn(const std::string& dir, const std::string& command) {
+  std::FILE* pipe = popen(("cd '" + dir + "' && " + command).c_str(), "r");
+  std::string text;
+  if (!pipe) return text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return text;
+}
+
+TEST(StudyExport, TheCodebooksLoadingExamplesRunOnAnExport) {
+  Examination one;
+  RunResult first = Examine(one);
+  ASSERT_EQ(first.status, 0) << first.err;
+  Examination two = one;
+  two.visit = "2";
+  two.when = "2027-01-05T09:00:00";
+  RunResult made = Examine(two, first.dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+  RunResult run = Export(made.dir, {"export", "--out", ".", "--sqlite", "study.db"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const std::string python = CodebookExample("Python", "python");
+  ASSERT_FALSE(python.empty());
+  std::ofstream(run.dir + "/example.py") << python;
+  const std::vector<std::string> printed = TextLines(ShellIn(run.dir, "python3 example.py"));
+  std::vector<std::string> from_python, answered_by_python;
+  for (const std::string& line : printed) {
+    std::vector<std::string> words = Words(line);
+    if (words.size() == 4 && words[2] == "answered") {
+      answered_by_python.push_back(words[0] + "|" + words[1] + "|" + words[3]);
+    } else {
+      from_python.push_back(line);
+    }
+  }
+  // Every scored mean RT, with the examination's age, in file order.
+  std::vector<std::string> want;
+  for (const auto& row : CsvRows(run.File("scores.csv")))
+    if (row.at("measure_name") == "mean_rt" && row.at("status") == "scored")
+      want.push_back(row.at("id") + " " + row.at("visit") + " 45 " + row.at("task") + " " + row.at("raw") + " " +
+                     row.at("t_score"));
+  ASSERT_EQ(from_python.size(), want.size()) << ShellIn(run.dir, "cat example.py");
+  for (size_t i = 0; i < want.size(); ++i) {
+    const std::vector<std::string> got = Words(from_python[i]), expected = Words(want[i]);
+    ASSERT_EQ(got.size(), 6u) << from_python[i];
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4), std::vector<std::string>(expected.begin(), expected.begin() + 4));
+    EXPECT_EQ(std::stod(got[4]), std::stod(expected[4]));
+    EXPECT_EQ(got[5], expected[5]);
+  }
+  EXPECT_EQ(answered_by_python.size(), 2u);
+
+  // The SQL one on the SQLite file, by its command line: the same rows.
+  const std::string sql = CodebookExample("SQL", "sql");
+  ASSERT_FALSE(sql.empty());
+  std::ofstream(run.dir + "/example.sql") << sql;
+  const std::vector<std::string> queried = TextLines(ShellIn(run.dir, "sqlite3 study.db < example.sql"));
+  ASSERT_GE(queried.size(), from_python.size());
+  for (size_t i = 0; i < from_python.size(); ++i) {
+    std::string line = from_python[i];
+    std::replace(line.begin(), line.end(), ' ', '|');
+    EXPECT_EQ(ByValue({queried[i]}, '|'), ByValue({line}, '|'));
+  }
+  std::map<std::string, int> answered;
+  for (size_t i = from_python.size(); i < queried.size(); ++i) {
+    std::vector<std::string> cells;
+    std::stringstream in(queried[i]);
+    for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 5u) << queried[i];
+    answered[cells[0] + "|" + cells[1]] += std::stoi(cells[3]);
+  }
+  for (const std::string& line : answered_by_python) {
+    const size_t bar = line.rfind('|');
+    EXPECT_EQ(answered[line.substr(0, bar)], std::stoi(line.substr(bar + 1))) << line;
   }
 }
 

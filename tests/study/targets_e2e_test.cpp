@@ -257,7 +257,8 @@ TEST_F(Targets, ExportsAtOnceIntoOneTargetAllEndWellAndLeaveItWhole) {
       std::vector<std::string> names;
       for (const auto& entry : fs::directory_iterator(target)) names.push_back(entry.path().filename().string());
       std::sort(names.begin(), names.end());
-      EXPECT_EQ(names, (std::vector<std::string>{"changes.csv", "examinations.csv", "scores.csv", "trials.csv"}));
+      EXPECT_EQ(names, (std::vector<std::string>{"changes.csv", "examinations.csv", "scores.csv", "trials.csv",
+                                                 "wide.csv"}));
     } else if (c.sink == Sink::kSqlite) {
       EXPECT_EQ(DatabaseCounts([&](const std::string& sql) { return Sqlite(target + ".db", sql); }),
                 Times(static_cast<int>(distinct.size())));
@@ -455,7 +456,7 @@ TEST_F(Targets, ACsvFileThatCannotBeFinishedLeavesTheOldSetWhole) {
       EXPECT_TRUE(Read(out + "/" + name + ".csv") == bytes) << name << ".csv was replaced";
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file();
-    EXPECT_EQ(files, 4u) << "a temporary file was left";
+    EXPECT_EQ(files, 5u) << "a temporary file was left";  // the four tables and wide.csv
   }
 }
 
