@@ -907,6 +907,7 @@ TEST(StudyExport, TextCellsCanBeMadeSafeForASpreadsheetAndNamesReachTheTerminalF
     EXPECT_TRUE(negative);
   }
 
+  auto run_plain = [&](const std::string& dir) { return Export(dir, {"export", "--out", "."}).File("examinations.csv"); };
   // Names that would drive a terminal: a results file it cannot read, a
   // journal column, an unknown argument.
   const std::string escape = "\x1b]0;owned\x07\x1b[2J";
@@ -918,6 +919,11 @@ TEST(StudyExport, TextCellsCanBeMadeSafeForASpreadsheetAndNamesReachTheTerminalF
   EXPECT_EQ(odd.err.find('\x07'), std::string::npos) << odd.err;
   EXPECT_NE(odd.err.find("skipped DATA/00124-1?]0;owned??[2J.DAT"), std::string::npos) << odd.err;
   EXPECT_NE(odd.err.find("Column name \"k?]0;owned??[2J\" is not a plain name"), std::string::npos) << odd.err;
+  // The refused journal is not in the trials table, and its examination
+  // says so (its session file's figures kept).
+  const auto exam = CsvRows(odd.File("examinations.csv")).at(0);
+  EXPECT_EQ(exam.at("journal"), "0");
+  EXPECT_EQ(exam.at("trials_clocks_apart"), CsvRows(run_plain(made.dir)).at(0).at("trials_clocks_apart"));
   RunResult argument = Export(made.dir, {"export", "--bogus" + escape});
   EXPECT_EQ(argument.status, 2);
   EXPECT_EQ(argument.err.find('\x1b'), std::string::npos) << argument.err;
