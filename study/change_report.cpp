@@ -12,6 +12,7 @@
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
 #include "platform/files.hpp"
+#include "platform/font8x8.hpp"
 #include "platform/terminal_text.hpp"
 #include "platform/png_writer.hpp"
 #include "review/scoring/labels.hpp"
@@ -395,6 +396,23 @@ class Canvas {
       x += 8;
     }
   }
+  // Text in the 8 x 8 character set, top left at (x, y).
+  void Text(int x, int y, const std::string& text, Rgb colour) {
+    for (char c : text) {
+      const Glyph& glyph = FontGlyph(static_cast<uint8_t>(c));
+      for (int r = 0; r < 8; ++r)
+        for (int b = 0; b < 8; ++b)
+          if (glyph[r] & (0x80 >> b)) Fill(x + b, y + r, x + b + 1, y + r + 1, colour);
+      x += 8;
+    }
+  }
+  // A triangle 7 pixels wide and 4 high, its apex up or down, its top at y.
+  void Triangle(int x, int y, bool up, Rgb colour) {
+    for (int r = 0; r < 4; ++r) {
+      const int half = up ? r : 3 - r;
+      Fill(x + 3 - half, y + r, x + 4 + half, y + r + 1, colour);
+    }
+  }
   std::string Png() const {
     std::string rgb;
     rgb.reserve(pixels_.size() * 3);
@@ -413,7 +431,8 @@ class Canvas {
 
 }  // namespace
 
-std::string ChangePng(const std::vector<VisitRows>& visits, const std::vector<ChangeRow>& changes) {
+std::string ChangePng(const std::vector<VisitRows>& unordered, const std::vector<ChangeRow>& changes) {
+  const std::vector<VisitRows> visits = OrderedVisits(unordered);
   // Mean RT per task; recognition memory has none, its true positives stand in.
   std::vector<int> tasks;
   for (const ChangeRow& c : changes) {
@@ -421,12 +440,27 @@ std::string ChangePng(const std::vector<VisitRows>& visits, const std::vector<Ch
     if (c.measure == wanted && std::find(tasks.begin(), tasks.end(), c.task) == tasks.end()) tasks.push_back(c.task);
   }
   const int visit_count = std::max<int>(1, static_cast<int>(visits.size()));
-  constexpr int kLeft = 40, kTop = 20, kBottom = 40, kPixelsPerT = 3, kBar = 8;
+  constexpr int kLeft = 40, kTop = 20, kPixelsPerT = 3, kBar = 8, kLine = 12;
+  // Under the task numbers: a legend line per visit, then the marks'.
+  const int bottom = 28 + kLine * (visit_count + 2);
+  const std::string title =
+      "ID " + (visits.empty() ? std::string() : ExamCells(visits.front())["id"]) + ": T-score by task and visit";
+  std::vector<std::string> legend;
+  for (const VisitRows& visit : visits) {
+    const Cells cell = ExamCells(visit);
+    legend.push_back("Visit " + cell["visit"] + "  " + IsoToShown(cell["date"]));
+  }
+  legend.push_back("reliably better (RCI)");
+  legend.push_back("reliably worse (RCI)");
   const int group = visit_count * kBar + 12;
-  const int width = kLeft + group * std::max<int>(1, static_cast<int>(tasks.size())) + 20;
-  const int height = kTop + 100 * kPixelsPerT + kBottom;
+  size_t longest = title.size();
+  for (const std::string& line : legend) longest = std::max(longest, line.size() + 2);
+  const int width = std::max(kLeft + group * std::max<int>(1, static_cast<int>(tasks.size())) + 20,
+                             kLeft + 8 * static_cast<int>(longest) + 20);
+  const int height = kTop + 100 * kPixelsPerT + bottom;
   Canvas canvas(width, height);
   auto y_of = [&](double t) { return kTop + static_cast<int>(std::lround((100 - t) * kPixelsPerT)); };
+  canvas.Text(kLeft, 6, title, kBlack);
   // The normal band: within 2 SDs of the norm's mean.
   canvas.Fill(kLeft, y_of(70), width - 20, y_of(30), kBand);
   for (int t = 10; t <= 90; t += 20) {
@@ -438,13 +472,24 @@ std::string ChangePng(const std::vector<VisitRows>& visits, const std::vector<Ch
     for (const ChangeRow& c : changes) {
       if (c.task != tasks[i] || c.measure != (c.task == 11 ? 3 : 2) || !c.scored) continue;
       const int x = x0 + (c.visit_order - 1) * kBar;
-      canvas.Fill(x, y_of(std::min(100, c.t_score)), x + kBar - 1, y_of(0),
-                  kVisitColours[(c.visit_order - 1) % kVisitColours.size()]);
+      const int top = y_of(std::min(100, c.t_score));
+      canvas.Fill(x, top, x + kBar - 1, y_of(0), kVisitColours[(c.visit_order - 1) % kVisitColours.size()]);
+      // A reliable change, marked above its bar.
+      if (!c.judgement.empty()) canvas.Triangle(x, top - 6, c.judgement == "reliably better", kBlack);
     }
     canvas.Number(x0, y_of(0) + 8, tasks[i], kBlack);
   }
   canvas.Fill(kLeft, y_of(0), width - 20, y_of(0) + 1, kBlack);
   canvas.Fill(kLeft, kTop, kLeft + 1, y_of(0), kBlack);
+  int y = y_of(0) + 28;
+  for (size_t v = 0; v < legend.size(); ++v, y += kLine) {
+    if (v < visits.size()) {
+      canvas.Fill(kLeft, y, kLeft + kBar, y + 8, kVisitColours[v % kVisitColours.size()]);
+    } else {
+      canvas.Triangle(kLeft, y + 2, v == visits.size(), kBlack);
+    }
+    canvas.Text(kLeft + 16, y, legend[v], kBlack);
+  }
   return canvas.Png();
 }
 

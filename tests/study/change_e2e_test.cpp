@@ -129,7 +129,19 @@ TEST_F(ThreeVisits, TheChangeFromTheSecondToTheThirdIsReliablyWorseAndTheFirstCh
     int top = 0;
     while (top < png->height && !(png->At(x, top) == bar)) ++top;
     EXPECT_EQ(top, y_of(Number(RowOf(rows, "1", "2", std::to_string(visit)), "t_score"))) << "visit " << visit;
+    // The reliably worse third visit has its mark above the bar (a
+    // triangle, apex down), the others none.
+    auto black_above = [&](int rows_up) { return png->At(x + 1, top - rows_up) == Rgb{0, 0, 0}; };
+    EXPECT_EQ(black_above(6), visit == 3) << "visit " << visit;
+    EXPECT_FALSE(black_above(2)) << "visit " << visit;
+    // The legend under the chart: a swatch of the bar's colour per visit.
+    EXPECT_TRUE(png->At(43, y_of(0) + 28 + (visit - 1) * 12 + 4) == bar) << "visit " << visit;
   }
+  // A title above the chart.
+  int title = 0;
+  for (int y = 6; y < 14; ++y)
+    for (int x = 40; x < png->width; ++x) title += png->At(x, y) == Rgb{0, 0, 0};
+  EXPECT_GT(title, 100);
 }
 
 TEST_F(ThreeVisits, AVisitWithoutATaskIsShownSoAndTheNextIsComparedWithTheLastThatHadIt) {
