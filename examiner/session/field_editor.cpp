@@ -121,6 +121,11 @@ FieldEditResult EditField(Pc& pc, std::string_view text, const FieldPlace& place
   redraw();
 
   const int columns = screen.Columns();
+  // Keys past the end of the field: one beep for a burst of them (a paste),
+  // not one a key, which would hold the form a quarter second each.
+  Clock& clock = pc.Time();
+  int64_t quiet_since_ns = -1;
+  constexpr int64_t kBurstGapNs = 500'000'000;
   for (;;) {
     const int cell = (place.Row - 1) * columns + place.Column + position - 2;
     screen.Locate(cell / columns + 1, cell % columns + 1);
@@ -128,9 +133,9 @@ FieldEditResult EditField(Pc& pc, std::string_view text, const FieldPlace& place
       screen.SetCursorShape(place.InsertCursorStart, place.InsertCursorEnd);
     else
       screen.SetCursorShape(place.NormalCursorStart, place.NormalCursorEnd);
+    // Shown for as long as the field is edited: where the keys go.
     screen.ShowCursor(true);
     const std::string key = ReadKey(pc, place.IdleSeconds);
-    screen.ShowCursor(false);
     const ShiftState shift = keyboard.Shift();
     const bool extended = key.size() == 2 && key[0] == '\0';
 
@@ -210,7 +215,8 @@ FieldEditResult EditField(Pc& pc, std::string_view text, const FieldPlace& place
       } else if (c < 32) {
         // Other control characters are not part of any field.
       } else if (position > width) {
-        pc.Sound().Beep();
+        if (quiet_since_ns < 0 || clock.MonotonicNs() - quiet_since_ns >= kBurstGapNs) pc.Sound().Beep();
+        quiet_since_ns = clock.MonotonicNs();
       } else {
         if (insert) {
           buffer.insert(buffer.begin() + (position - 1), static_cast<char>(c));
@@ -223,6 +229,7 @@ FieldEditResult EditField(Pc& pc, std::string_view text, const FieldPlace& place
       }
     }
     if (!ends) continue;
+    screen.ShowCursor(false);
 
     result.Key = key;
     result.ScanCode = extended ? static_cast<uint8_t>(key[1]) : ScanCodeOf(static_cast<uint8_t>(key[0]));

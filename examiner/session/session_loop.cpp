@@ -217,11 +217,19 @@ int RunSession(ExaminerState& state) {
                                 : "Norms file " + NameToOpen(state.Config.NormsFileName) +
                                       " not found: no feedback in this session.");
   if (norms) session.Norms = std::move(*norms);
-  SetTaskScreen(state);
-  state.SessionStartTime = state.Clock.TimeOfDay();
-  if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
-
-  StartExaminationFiles(state, subject, HeadFigures(state));
+  for (;;) {
+    SetTaskScreen(state);
+    state.SessionStartTime = state.Clock.TimeOfDay();
+    if (!state.VgaPresent) state.pc.Gfx().SetBackground(state.BackgroundColour);
+    try {
+      StartExaminationFiles(state, subject, HeadFigures(state));
+      break;
+    } catch (const ExaminationExists&) {
+      // Another station took the visit since the form: the next free one
+      // is offered, as the form does.
+      RetakeVisit(state, subject);
+    }
+  }
 
   TextFieldReader& file = *state.ControlFile;
   try {

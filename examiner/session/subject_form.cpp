@@ -224,6 +224,48 @@ bool Listed(const std::vector<std::string>& listed, const std::string& name) {
   return std::binary_search(listed.begin(), listed.end(), name);
 }
 
+// Whether an examination of that ID and visit has any of its files in the
+// data folder already, in any case of letters: the listing may be old by
+// now, and an existing examination is never replaced.
+bool VisitTaken(const ExaminerState& state, const std::vector<std::string>& listed,
+                const std::string& id, const std::string& visit) {
+  const std::string base = id + "-" + visit.substr(0, 2);
+  if (Listed(listed, base + ".DAT")) return true;
+  for (const char* suffix : {".DAT", ".session.json", ".trials.csv"})
+    if (files::Exists(state.Head.DataDirectory + base + suffix)) return true;
+  return false;
+}
+
+// The visit of the ID, edited from `start` until one is accepted (true) or
+// Esc is pressed (false).
+bool EnterVisit(ExaminerState& state, const std::string& id, const std::vector<std::string>& listed,
+                std::string start, SubjectInfo& subject) {
+  for (;;) {
+    const FieldEditResult edit = EditAndShowField(state, kVisitRow, kVisitColumn, kVisitWidth, start);
+    ClearMessage(state);
+    if (edit.Key == keys::kEsc) return false;
+    const std::string visit = Trim(edit.Text);
+    if (!IsNameText(visit)) {
+      RefuseName(state, "A visit", visit);
+      start.clear();
+      continue;
+    }
+    if (VisitTaken(state, listed, id, visit)) {
+      Tone(state);
+      Put(state, kMessageRow, kMessageColumn,
+          "Visit Number Already Exists -- Press a key to continue ...", 15);
+      WaitForPromptKey(state);
+      ClearMessage(state);
+      Blank(state, kVisitRow, kVisitColumn, kVisitWidth);
+      start.clear();
+      continue;
+    }
+    subject.Id = id;
+    subject.Visit = visit;
+    return true;
+  }
+}
+
 // Step by step: the ID (twice) and the visit. Returns false when the ID was
 // left empty (no visit then).
 bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& listed,
@@ -239,8 +281,9 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
         return false;
       }
       if (IsNameText(id)) break;
+      // Cleared for retyping: typing over a refused text would mix the two.
       RefuseName(state, "An ID", id);
-      start = id;
+      start.clear();
     }
 
     std::string verify = std::string{kCornerUpRight, kHorizontalLine, kHorizontalLine, ' '} +
@@ -261,38 +304,9 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
     }
     ClearMessageRows(state, 13);
 
-    std::string start = SuggestedVisit(id, listed);
-    for (;;) {
-      const FieldEditResult edit = EditAndShowField(state, kVisitRow, kVisitColumn, kVisitWidth, start);
-      ClearMessage(state);
-      if (edit.Key == keys::kEsc) {
-        Tone(state);
-        Blank(state, kVisitRow, kVisitColumn, kVisitWidth);
-        break;
-      }
-      const std::string visit = Trim(edit.Text);
-      if (!IsNameText(visit)) {
-        RefuseName(state, "A visit", visit);
-        start = edit.Text;
-        continue;
-      }
-      const std::string name = id + "-" + visit.substr(0, 2) + ".DAT";
-      // The listing may be old by now: the file itself is asked for too, in
-      // any case of letters, so an existing examination is never replaced.
-      if (Listed(listed, name) || files::Exists(state.Head.DataDirectory + name)) {
-        Tone(state);
-        Put(state, kMessageRow, kMessageColumn,
-            "Visit Number Already Exists -- Press a key to continue ...", 15);
-        WaitForPromptKey(state);
-        ClearMessage(state);
-        Blank(state, kVisitRow, kVisitColumn, kVisitWidth);
-        start.clear();
-        continue;
-      }
-      subject.Id = id;
-      subject.Visit = visit;
-      return true;
-    }
+    if (EnterVisit(state, id, listed, SuggestedVisit(id, listed), subject)) return true;
+    Tone(state);
+    Blank(state, kVisitRow, kVisitColumn, kVisitWidth);
   }
 }
 
@@ -379,13 +393,36 @@ SubjectInfo EnterSubjectInfo(ExaminerState& state, const std::vector<std::string
         if (edit.Key == keys::kEsc) return subject;
         break;
       }
-      // A value that breaks its rule is never kept, not even on Esc.
+      // A value that breaks its rule is never kept, not even on Esc; it is
+      // cleared for retyping, as typing over it would mix the two.
       Tone(state);
       ClearMessage(state);
       Put(state, kMessageRow, kMessageColumn, RuleText(field.Check), 15);
-      if (field.Check == Rule::Education) value.clear();
+      value.clear();
     }
   }
+}
+
+void RetakeVisit(ExaminerState& state, SubjectInfo& subject) {
+  ShowTitleScreen(state);
+  state.pc.Text().ShowCursor(false);
+  Put(state, 10, 1, std::string(79, kHorizontalLine));
+  ShowPrompts(state, 1, 25);
+  Put(state, kIdRow, kIdColumn, subject.Id, 15);
+  Put(state, kVisitRow, kVisitColumn, subject.Visit, 15);
+  std::string reason;
+  const std::vector<std::string> listed =
+      ListResultsFiles(state.Head.DataDirectory, reason).value_or(std::vector<std::string>());
+  std::string next;
+  for (int n = 1; next.empty(); ++n)
+    if (!VisitTaken(state, listed, subject.Id, std::to_string(n))) next = std::to_string(n);
+  Tone(state);
+  Put(state, kMessageRow, kMessageColumn,
+      "Visit Number Already Exists -- Press a key to continue ...", 15);
+  WaitForPromptKey(state);
+  ClearMessage(state);
+  // The ID and the rest of the form stand; Esc offers the free visit again.
+  while (!EnterVisit(state, subject.Id, listed, next, subject)) Tone(state);
 }
 
 SubjectInfo RunSubjectForm(ExaminerState& state) {

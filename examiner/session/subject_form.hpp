@@ -35,6 +35,11 @@ std::optional<std::vector<std::string>> ListResultsFiles(const std::string& data
 // lines: letters, digits and "_" only, at least one of them.
 bool IsNameText(std::string_view text);
 
+// The examination's files could not be made because another examination
+// has them now (another station, since the form listed the folder): the
+// form again, with the next free visit offered for the same subject.
+void RetakeVisit(ExaminerState& state, SubjectInfo& subject);
+
 // The smallest visit 1, 2, ... whose results file is not listed.
 std::string SuggestedVisit(const std::string& id, const std::vector<std::string>& listed);
 

@@ -612,6 +612,9 @@ std::string TerminalPc::TerminalKeyboard::Read() {
 
 void TerminalPc::TerminalKeyboard::Flush() {
   pushed_.clear();
+  // Keys the reader has not taken from the terminal yet go too: on a busy
+  // processor it may not have run since they were typed.
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   while (Fill(0)) {
   }
   while (decoder_.Pending()) decoder_.Next(true);

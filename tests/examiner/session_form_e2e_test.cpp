@@ -60,6 +60,12 @@ bool AnyScreenShows(const RunResult& run, const std::string& line) {
   return false;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += text;
+  return out;
+}
+
 // The files a run left besides those of the fixture.
 std::vector<std::string> NewFiles(const RunResult& run) {
   std::vector<std::string> names;
@@ -118,6 +124,85 @@ TEST(SubjectFormSession, AFilledFormNamesAndHeadsTheResultsFileAndHandsOverAtEsc
   EXPECT_EQ(end[8], "  The tests are over. Thank you.");
   EXPECT_EQ(end[10], "Thank you for taking part.");
   EXPECT_EQ(end[11], "Press Esc to see the results.");
+}
+
+TEST(SubjectFormSession, ARefusedValueIsClearedSoThatWhatIsTypedNextIsTakenAsTyped) {
+  const std::string id = "text 42\nkey Enter\ntext 42\nkey Enter\n";
+  const std::string to_occupation = Repeat("key Enter\n", 7);
+  struct Case {
+    const char* name;
+    std::string keys;         // from the ID field to the Esc that ends the form
+    const char* results;      // the results file made
+    std::string header_row1;  // its header row 1 from column 20 on
+    int beeps;
+  };
+  const Case cases[] = {
+      {"an age refused, then typed again", id + "key Enter\ntext 150\nkey Enter\ntext 42\nkey Esc\n",
+       "data/42-1.DAT", "42", 0},
+      {"an education refused, then typed again",
+       id + "key Enter\n" + Repeat("key Enter\n", 3) + "text 31\nkey Enter\ntext 12\nkey Esc\n",
+       "data/42-1.DAT", "          12", 0},
+      {"a gender refused, then typed again",
+       id + "key Enter\nkey Enter\ntext x\nkey Enter\ntext f\nkey Esc\n", "data/42-1.DAT", "    F", 0},
+      {"two IDs that differ, then the ID typed again",
+       "text 123\nkey Enter\ntext 124\nkey Enter\nkey Space\n" + id + "key Enter\nkey Esc\n",
+       "data/42-1.DAT", "", 0},
+      {"an ID refused, then typed again", "text 4 2\nkey Enter\n" + id + "key Enter\nkey Esc\n",
+       "data/42-1.DAT", "", 0},
+      {"a visit refused, then typed again",
+       id + "key Ctrl-End\ntext a.\nkey Enter\ntext 2\nkey Enter\nkey Esc\n", "data/42-2.DAT", "", 0},
+      // 90 characters into the 30 of the occupation: the first 30 are kept,
+      // and the examiner hears one beep, not sixty.
+      {"a paste past the end of a field",
+       id + "key Enter\n" + to_occupation + "text " + std::string(45, 'a') + std::string(45, 'b') +
+           "\nkey Esc\n",
+       "data/42-1.DAT", "                 " + std::string(30, 'A'), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = RunSession("examiner", std::string(kAfterStartUp) + c.keys +
+                                               "key Space\nkey Esc\n");  // introduction, end screen
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> results = Lines(run.File(c.results));
+    ASSERT_EQ(results.size(), 9u) << c.results << " " << run.err;
+    EXPECT_EQ(results[6].size() > 19 ? results[6].substr(19) : "", c.header_row1) << results[6];
+    int beeps = 0;
+    for (const std::string& line : Lines(run.transcript)) beeps += line == "beep";
+    EXPECT_EQ(beeps, c.beeps);
+  }
+}
+
+TEST(SubjectFormSession, AVisitTakenByAnotherStationAfterTheFormIsOfferedTheNextFreeOne) {
+  RunOptions options;
+  options.program = "examiner";
+  options.fixture = FixturePath("examiner/form");
+  // The real clock, so that the introduction is on the screen for a while:
+  // meanwhile another station starts visit 1 of the same ID.
+  options.files = {{"rtstate.dat", SavedStateOfToday()}};
+  options.keys = "read text 42\nread key Enter\nread text 42\nread key Enter\nread key Enter\n"
+                 "read key Esc\nwait 1500\nread key Space\n"  // the introduction
+                 "read key Space\nread key Enter\n"  // the visit is taken; the next one offered
+                 "read key Esc\n";
+  options.env = {{"windir", ""}, {"VELKOR_EXEC", "print"}, {"VELKOR_CLOCK", "real"}, {"VELKOR_NOW", ""}};
+  bool other_started = false;
+  options.kill_when = [&](const std::string& dir) {
+    std::ifstream transcript(std::filesystem::path(dir).parent_path() / "transcript.txt");
+    const std::string text((std::istreambuf_iterator<char>(transcript)), std::istreambuf_iterator<char>());
+    if (!other_started && text.find("key Esc ---") != std::string::npos) {
+      std::ofstream(dir + "/data/42-1.session.json") << "another station's\n";
+      other_started = true;
+    }
+    return false;
+  };
+  RunResult run = RunProgram(options);
+  ASSERT_TRUE(other_started);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(AnyScreenShows(run, "    Visit Number Already Exists -- Press a key to continue ..."));
+  EXPECT_TRUE(AnyScreenShows(run, "    ID #42     Visit #2                Age:"));
+  EXPECT_EQ(run.File("data/42-1.session.json"), "another station's\n");
+  EXPECT_FALSE(run.Has("data/42-1.DAT"));
+  EXPECT_EQ(Lines(run.File("data/42-2.DAT")).size(), 9u);
+  EXPECT_NE(run.File("data/42-2.session.json").find("\"end\": \"normal\""), std::string::npos);
 }
 
 TEST(SubjectFormSession, AnEmptyIdWritesTheDummyFileReplacingTheLastOne) {

@@ -309,15 +309,19 @@ TEST(TrialJournal, SimpleTrialsOfASteadySubject) {
   EXPECT_EQ(simple, 3 + 5 + 4);
 }
 
-TEST(TrialJournal, AnExistingJournalOrSessionFileOfTheIdIsKeptAndStopsTheSession) {
+TEST(TrialJournal, AnExistingJournalOrSessionFileOfTheIdIsKeptAndItsVisitRefusedOnTheForm) {
   for (const char* kept : {kJournal, kSessionFile}) {
     SCOPED_TRACE(kept);
     RunOptions options = Session(WholeSession());
     options.files = {{kept, "kept\r\n"}};
     RunResult run = RunProgram(options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("File already exists"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(fs::path(kept).filename().string()), std::string::npos) << run.err;
+    // The visit is taken: the form says so and waits for another.
+    EXPECT_EQ(run.status, 3) << run.err;
+    bool refused = false;
+    for (const auto& screen : run.Screens())
+      for (const std::string& line : screen.lines)
+        refused |= line == "    Visit Number Already Exists -- Press a key to continue ...";
+    EXPECT_TRUE(refused);
     EXPECT_EQ(run.File(kept), "kept\r\n");
     // Nothing was started for the refused session.
     EXPECT_FALSE(run.Has(kResults));
