@@ -1,3 +1,16 @@
+# On Windows the window is a native one (windows/window_win32.cpp) on the
+# same frame drawing and square-wave speaker.
+if(WIN32)
+  set(VELKOR_WINDOW_BACKEND ON CACHE INTERNAL "")
+  target_sources(velkor_platform PRIVATE
+    window/frame_render.cpp
+    window/square_wave.cpp
+    windows/window_keys_win32.cpp
+    windows/window_win32.cpp)
+  target_link_libraries(velkor_platform PUBLIC dwmapi gdi32 winmm)
+  return()
+endif()
+
 # The window backend on SDL2: its own object library, folded into
 # velkor_platform when SDL2 is found; otherwise a stand-in that says the
 # build has no window display.

@@ -1,0 +1,595 @@
+// The window machine on Windows: the same machine as on the other hosts
+// (window_pc.hpp), drawn into a native window. Two threads of ours own the
+// window's sides: the window's own thread takes its messages (the keys,
+// each stamped from the performance counter as it arrives, and closing it),
+// the display thread draws every display frame and waits for the next
+// composition (vsync), where the onsets of that frame are stamped. The
+// speaker plays as a square wave through the system's wave output.
+#include <windows.h>
+
+#include <dwmapi.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "common/errors.hpp"
+#include "platform/files.hpp"
+#include "platform/key_names.hpp"
+#include "platform/music.hpp"
+#include "platform/terminal_text.hpp"
+#include "platform/units.hpp"
+#include "platform/window/window_open.hpp"
+#include "platform/window/window_pc.hpp"
+#include "platform/windows/window_keys_win32.hpp"
+
+namespace velkor {
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr wchar_t kWindowClass[] = L"VelkorWindow";
+
+int64_t HostNowNs() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t ticks = now.QuadPart;
+  return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+}
+
+// Ctrl-C, Ctrl-Break and closing the window end the program as Ctrl-C does
+// in its console: unless the program ignores the break (the field editor),
+// it ends at once with the status Windows gives a console program ended so.
+void Interrupt() {
+  void (*now)(int) = std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGINT, now);
+  if (now == SIG_IGN) return;
+  if (now != SIG_DFL && now != SIG_ERR) {
+    std::raise(SIGINT);
+    return;
+  }
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+unsigned ModifiersNow() {
+  unsigned m = 0;
+  if (GetKeyState(VK_LSHIFT) & 0x8000) m |= kLeftShiftHeld;
+  if (GetKeyState(VK_RSHIFT) & 0x8000) m |= kRightShiftHeld;
+  if (GetKeyState(VK_CONTROL) & 0x8000) m |= kCtrlHeld;
+  if (GetKeyState(VK_MENU) & 0x8000) m |= kAltHeld;
+  if (GetKeyState(VK_NUMLOCK) & 1) m |= kNumLockOn;
+  if (GetKeyState(VK_CAPITAL) & 1) m |= kCapsLockOn;
+  if (GetKeyState(VK_SCROLL) & 1) m |= kScrollLockOn;
+  return m;
+}
+
+std::wstring WideName(const std::string& name) {
+  return std::wstring(name.begin(), name.end());  // our program names are ASCII
+}
+
+// The window's own thread: makes the window and takes its messages until
+// it is told to go.
+struct MessageSide {
+  WindowPc* pc = nullptr;
+  std::function<void(std::string, int64_t, unsigned)> arrived;
+  Win32KeyTranslator translator;
+  HWND window = nullptr;
+  bool fullscreen = false;
+  std::string title;
+  std::string problem;
+};
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* side = reinterpret_cast<MessageSide*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  const int64_t arrived_ns = HostNowNs();
+  switch (message) {
+    case WM_NCCREATE: {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      break;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      if (!side) break;
+      const bool extended = (lparam >> 24) & 1;
+      Win32Key key = side->translator.KeyDown(static_cast<unsigned>(wparam), extended, ModifiersNow());
+      if (key.interrupt) Interrupt();
+      side->arrived(std::move(key.key), arrived_ns, ModifiersNow());
+      return 0;  // Alt is ours: no system menu
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      if (side) side->arrived({}, arrived_ns, ModifiersNow());
+      return 0;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      if (side) side->arrived(side->translator.Character(static_cast<uint32_t>(wparam)), arrived_ns, ModifiersNow());
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT) {
+        SetCursor(nullptr);  // no mouse pointer over the subject's screen
+        return TRUE;
+      }
+      break;
+    case WM_ERASEBKGND:
+      return 1;  // the display thread paints every pixel
+    case WM_CLOSE:
+      Interrupt();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+bool WindowDisplayNamed() { return true; }
+
+bool WindowBackendBuilt() { return true; }
+
+bool WindowDisplayPossible() { return GetSystemMetrics(SM_CXSCREEN) > 0; }
+
+std::unique_ptr<Pc> OpenWindowPc(PcSettings settings, bool fullscreen, std::string& problem) {
+  try {
+    return std::make_unique<WindowPc>(std::move(settings), fullscreen);
+  } catch (const WindowUnavailable& error) {
+    problem = error.what();
+    return nullptr;
+  }
+}
+
+WindowPc::WindowPc(PcSettings settings, bool fullscreen)
+    : PcBase(std::move(settings)),
+      keyboard_(*this),
+      display_(*this),
+      speaker_(*this),
+      wave_(kSampleRate) {
+  program_origin_host_ns_ = HostNowNs() - Time().MonotonicNs();
+  thread_ = std::thread(&WindowPc::DisplayThread, this, fullscreen);
+  std::unique_lock lock(mutex_);
+  frame_begun_.wait(lock, [&] { return ready_; });
+  if (!open_problem_.empty()) {
+    std::string problem = open_problem_;
+    lock.unlock();
+    thread_.join();
+    restored_ = true;
+    throw WindowUnavailable(problem);
+  }
+}
+
+WindowPc::~WindowPc() { RestoreHost(); }
+
+void WindowPc::RestoreHost() {
+  if (restored_) return;
+  restored_ = true;
+  Publish();
+  {
+    std::unique_lock lock(mutex_);
+    frame_begun_.wait_for(lock, std::chrono::milliseconds(100), [&] {
+      return pending_onsets_ == 0 &&
+             std::all_of(onsets_.begin(), onsets_.end(), [](const OnsetRecord& r) { return r.frame_ns != 0; });
+    });
+    stop_ = true;
+  }
+  wake_display_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  WriteOnsetLog();
+}
+
+std::vector<OnsetRecord> WindowPc::Onsets() const {
+  std::lock_guard lock(mutex_);
+  return onsets_;
+}
+
+void WindowPc::WriteOnsetLog() const {
+  const char* path = std::getenv("VELKOR_ONSET_LOG");
+  if (!path || !*path) return;
+  std::string log;
+  for (const OnsetRecord& onset : Onsets())
+    log += std::to_string(onset.frame_ns) + ' ' + std::to_string(onset.marked_ns) + '\n';
+  try {
+    files::WriteHostFileAtomically(path, log);
+  } catch (const FatalError& error) {
+    std::fprintf(stderr, "%s: cannot write the onset log: %s\n", ProgramName().c_str(),
+                 ForTerminal(error.what()).c_str());
+  }
+}
+
+void WindowPc::Publish() {
+  TextScreenMemory& text = Cells();
+  GraphicsSurface& surface = Surface();
+  if (text.Generation() == published_text_ && surface.Generation() == published_surface_) return;
+  published_text_ = text.Generation();
+  published_surface_ = surface.Generation();
+  CaptureFrame(text, surface, staging_);
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(staging_, shared_);
+    shared_fresh_ = true;
+  }
+  wake_display_.notify_all();
+}
+
+// ---------------------------------------------------------------- display thread
+
+namespace {
+
+// The speaker through the wave output: a few short buffers kept full from
+// the display thread's frames, so that a tone starts within a frame or two.
+class WaveOut {
+ public:
+  explicit WaveOut(SquareWave& wave) : wave_(wave) {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = kSampleRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = kSampleRate * 2;
+    if (waveOutOpen(&device_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) device_ = nullptr;
+    for (size_t i = 0; device_ && i < kBuffers; ++i) {
+      headers_[i].lpData = reinterpret_cast<LPSTR>(samples_[i].data());
+      headers_[i].dwBufferLength = static_cast<DWORD>(samples_[i].size() * 2);
+      waveOutPrepareHeader(device_, &headers_[i], sizeof(WAVEHDR));
+      headers_[i].dwFlags |= WHDR_DONE;
+    }
+  }
+  ~WaveOut() {
+    if (!device_) return;
+    waveOutReset(device_);
+    for (auto& header : headers_) waveOutUnprepareHeader(device_, &header, sizeof(WAVEHDR));
+    waveOutClose(device_);
+  }
+  bool Open() const { return device_ != nullptr; }
+  void TopUp() {
+    if (!device_) return;
+    for (size_t i = 0; i < kBuffers; ++i) {
+      if (!(headers_[i].dwFlags & WHDR_DONE)) continue;
+      wave_.Render(std::span<int16_t>(samples_[i].data(), samples_[i].size()));
+      headers_[i].dwFlags &= ~WHDR_DONE;
+      waveOutWrite(device_, &headers_[i], sizeof(WAVEHDR));
+    }
+  }
+
+ private:
+  static constexpr size_t kBuffers = 4;
+  SquareWave& wave_;
+  HWAVEOUT device_ = nullptr;
+  std::array<WAVEHDR, kBuffers> headers_{};
+  std::array<std::array<int16_t, 512>, kBuffers> samples_{};
+};
+
+}  // namespace
+
+void WindowPc::DisplayThread(bool fullscreen) {
+  MessageSide side;
+  side.pc = this;
+  side.fullscreen = fullscreen;
+  side.arrived = [this](std::string typed, int64_t host_ns, unsigned modifiers) {
+    KeyArrived(std::move(typed), HostToProgramNs(host_ns), modifiers);
+  };
+  // The window's own thread: the window belongs to the thread that makes
+  // it, and its messages come to that thread alone.
+  std::mutex made_mutex;
+  std::condition_variable made;
+  bool made_done = false;
+  DWORD message_thread_id = 0;
+  std::thread messages([&] {
+    message_thread_id = GetCurrentThreadId();
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = WindowProcedure;
+    window_class.hInstance = instance;
+    window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    window_class.lpszClassName = kWindowClass;
+    RegisterClassExW(&window_class);
+    RECT work{0, 0, 640, 480};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT place{0, 0, 640, 480};
+    if (fullscreen) {
+      style = WS_POPUP;
+      place = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    } else {
+      // The largest whole multiple of the 640x480 picture that fits.
+      const int scale = std::max(1L, std::min((work.right - work.left) / 640, (work.bottom - work.top) / 480));
+      place = {0, 0, 640 * scale, 480 * scale};
+      AdjustWindowRect(&place, style, FALSE);
+      const int w = place.right - place.left, h = place.bottom - place.top;
+      place.left = work.left + std::max(0L, (work.right - work.left - w) / 2);
+      place.top = work.top + std::max(0L, (work.bottom - work.top - h) / 2);
+      place.right = place.left + w;
+      place.bottom = place.top + h;
+    }
+    side.window = CreateWindowExW(0, kWindowClass, WideName(ProgramName()).c_str(), style, place.left, place.top,
+                                  place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                                  instance, &side);
+    if (!side.window) side.problem = "cannot open a window (error " + std::to_string(GetLastError()) + ")";
+    {
+      std::lock_guard lock(made_mutex);
+      made_done = true;
+    }
+    made.notify_all();
+    if (!side.window) return;
+    ShowWindow(side.window, SW_SHOW);
+    SetForegroundWindow(side.window);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    DestroyWindow(side.window);
+  });
+  {
+    std::unique_lock lock(made_mutex);
+    made.wait(lock, [&] { return made_done; });
+  }
+  if (!side.window) {
+    messages.join();
+    std::lock_guard lock(mutex_);
+    open_problem_ = side.problem;
+    ready_ = true;
+    frame_begun_.notify_all();
+    return;
+  }
+
+  WaveOut sound(wave_);
+  if (!sound.Open()) std::fprintf(stderr, "%s: no sound: no wave output device\n", ProgramName().c_str());
+  timeBeginPeriod(1);
+
+  HDC screen = GetDC(side.window);
+  int refresh_hz = GetDeviceCaps(screen, VREFRESH);
+  const int64_t period_ns = 1'000'000'000 / (refresh_hz > 1 ? refresh_hz : 60);
+  BOOL composing = FALSE;
+  const bool vsync = DwmIsCompositionEnabled(&composing) == S_OK && composing;
+
+  {
+    std::lock_guard lock(mutex_);
+    ready_ = true;
+    running_ = true;
+  }
+  frame_begun_.notify_all();
+
+  FrameState state;
+  bool have_state = false;
+  std::vector<uint32_t> pixels;
+  bool drawn_blink = false, drawn_cursor = false;
+  int64_t last_frame_host = HostNowNs();
+  for (;;) {
+    // The frame's contents are taken as late as is safe, so that what the
+    // program drew just after a retrace wait is on the next frame; a marked
+    // onset takes them at once.
+    int onsets_in_frame = 0;
+    bool fresh = false;
+    const int64_t take_at = last_frame_host + period_ns / 2;
+    for (;;) {
+      sound.TopUp();
+      std::unique_lock lock(mutex_);
+      if (stop_) goto done;
+      if (pending_onsets_ > 0 || HostNowNs() >= take_at) {
+        if (shared_fresh_) {
+          std::swap(state, shared_);
+          shared_fresh_ = false;
+          have_state = fresh = true;
+        }
+        onsets_in_frame = pending_onsets_;
+        pending_onsets_ = 0;
+        break;
+      }
+      wake_display_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    {
+      const int64_t phase_frame = HostNowNs() / kFrameNs;
+      const bool blink = BlinkPhaseOn(phase_frame), cursor = CursorPhaseOn(phase_frame);
+      if (have_state && (fresh || blink != drawn_blink || cursor != drawn_cursor)) {
+        RenderFrame(state, blink, cursor, pixels);
+        drawn_blink = blink;
+        drawn_cursor = cursor;
+      }
+      RECT client{};
+      GetClientRect(side.window, &client);
+      const PictureRect place = PlacePicture(client.right, client.bottom);
+      // The margins black, the picture scaled by whole pixels.
+      HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+      RECT bands[4] = {{0, 0, client.right, place.y},
+                       {0, place.y + place.h, client.right, client.bottom},
+                       {0, place.y, place.x, place.y + place.h},
+                       {place.x + place.w, place.y, client.right, place.y + place.h}};
+      for (const RECT& band : bands)
+        if (band.right > band.left && band.bottom > band.top) FillRect(screen, &band, black);
+      if (have_state && !pixels.empty()) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = FrameWidth(state);
+        info.bmiHeader.biHeight = -FrameHeight(state);  // rows from the top
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        StretchDIBits(screen, place.x, place.y, place.w, place.h, 0, 0, FrameWidth(state), FrameHeight(state),
+                      pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+      }
+      GdiFlush();
+      if (vsync) DwmFlush();  // returns at the composition that shows it
+    }
+    // The onsets of this frame are on the screen once it was presented.
+    const int64_t presented = HostNowNs();
+    int64_t now = presented;
+    // Without composition the frames keep the display's pace by the clock.
+    if (now < last_frame_host + period_ns * 3 / 4) {
+      const int64_t wait_ms = (last_frame_host + period_ns - now) / 1'000'000;
+      if (wait_ms > 0) Sleep(static_cast<DWORD>(wait_ms));
+      now = HostNowNs();
+    }
+    last_frame_host = now;
+    {
+      std::lock_guard lock(mutex_);
+      ++frames_shown_;
+      const int64_t frame_ns = HostToProgramNs(presented);
+      for (auto& onset : onsets_) {
+        if (onsets_in_frame == 0) break;
+        if (onset.frame_ns == 0) {
+          onset.frame_ns = frame_ns;
+          --onsets_in_frame;
+        }
+      }
+    }
+    frame_begun_.notify_all();
+  }
+done:
+  // What the speaker still has to play is let out.
+  for (int i = 0; i < 30 && wave_.Pending() > 0; ++i) {
+    sound.TopUp();
+    Sleep(10);
+  }
+  ReleaseDC(side.window, screen);
+  PostThreadMessageW(message_thread_id, WM_QUIT, 0, 0);
+  messages.join();
+  timeEndPeriod(1);
+  {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+  }
+  frame_begun_.notify_all();
+  key_came_.notify_all();
+}
+
+void WindowPc::KeyArrived(std::string typed, int64_t pressed_ns, unsigned modifiers) {
+  std::lock_guard lock(mutex_);
+  modifiers_ = modifiers;
+  if (typed.empty()) return;
+  if (typed.size() == 2 && typed[0] == '\0') {
+    if (typed == keys::kIns) insert_ = !insert_;
+    key_queue_.push_back({std::move(typed), pressed_ns});
+  } else {
+    for (char c : typed) key_queue_.push_back({std::string(1, c), pressed_ns});
+  }
+  CountWaitingKeys();
+  key_came_.notify_all();
+}
+
+// ---------------------------------------------------------------- display
+
+void WindowPc::WindowDisplay::WaitRetraceStart() {
+  pc_.Publish();
+  {
+    std::unique_lock lock(pc_.mutex_);
+    uint64_t seen = pc_.frames_shown_;
+    pc_.frame_begun_.wait(lock, [&] { return pc_.frames_shown_ != seen || !pc_.running_; });
+  }
+  Clock& clock = pc_.Time();
+  if (clock.Virtual()) clock.SleepUntilNs(NextFrameNs(clock.MonotonicNs()));
+}
+
+void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
+  pc_.Publish();
+  {
+    std::lock_guard lock(pc_.mutex_);
+    pc_.onsets_.push_back({pc_.Time().MonotonicNs(), 0});
+    ++pc_.pending_onsets_;
+  }
+  pc_.wake_display_.notify_all();
+}
+
+int64_t WindowPc::WindowDisplay::LastOnsetShownNs() {
+  std::lock_guard lock(pc_.mutex_);
+  if (pc_.onsets_.empty() || pc_.onsets_.back().frame_ns == 0) return -1;
+  return pc_.onsets_.back().frame_ns;
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void WindowPc::CountWaitingKeys() {
+  waiting_keys_.store(key_queue_.size() + pushed_.size(), std::memory_order_release);
+}
+
+std::string WindowPc::WindowKeyboard::Poll() {
+  pc_.Publish();
+  if (pc_.waiting_keys_.load(std::memory_order_acquire) == 0) return {};
+  std::lock_guard lock(pc_.mutex_);
+  if (!pc_.pushed_.empty()) {
+    std::string key = std::move(pc_.pushed_.front());
+    pc_.pushed_.pop_front();
+    pc_.CountWaitingKeys();
+    pc_.last_key_ns_ = -1;
+    return key;
+  }
+  if (pc_.key_queue_.empty()) return {};
+  PressedKey key = std::move(pc_.key_queue_.front());
+  pc_.key_queue_.pop_front();
+  pc_.CountWaitingKeys();
+  pc_.last_key_ns_ = key.pressed_ns;
+  return key.key;
+}
+
+std::string WindowPc::WindowKeyboard::Read() {
+  for (;;) {
+    std::string key = Poll();
+    if (!key.empty()) return key;
+    std::unique_lock lock(pc_.mutex_);
+    pc_.key_came_.wait_for(lock, std::chrono::milliseconds(50), [&] {
+      return !pc_.key_queue_.empty() || !pc_.pushed_.empty() || !pc_.running_;
+    });
+  }
+}
+
+void WindowPc::WindowKeyboard::Flush() {
+  std::lock_guard lock(pc_.mutex_);
+  pc_.pushed_.clear();
+  pc_.key_queue_.clear();
+  pc_.CountWaitingKeys();
+}
+
+ShiftState WindowPc::WindowKeyboard::Shift() const {
+  std::lock_guard lock(pc_.mutex_);
+  return ShiftFromModifierBits(pc_.modifiers_, pc_.insert_);
+}
+
+void WindowPc::WindowKeyboard::SetInsert(bool on) {
+  std::lock_guard lock(pc_.mutex_);
+  pc_.insert_ = on;
+}
+
+void WindowPc::WindowKeyboard::Push(std::string key) {
+  std::lock_guard lock(pc_.mutex_);
+  pc_.pushed_.push_back(std::move(key));
+  pc_.CountWaitingKeys();
+}
+
+// ---------------------------------------------------------------- speaker
+
+void WindowPc::WindowSpeaker::Tone(double frequency_hz, double ticks) {
+  if (ticks > 0) pc_.wave_.Add(frequency_hz, ticks / kTicksPerSecond);
+  logged_.Tone(frequency_hz, ticks);
+}
+
+void WindowPc::WindowSpeaker::Click() {
+  pc_.wave_.AddClick();
+  logged_.Click();
+}
+
+void WindowPc::WindowSpeaker::Beep() {
+  pc_.wave_.Add(800, 0.25);
+  logged_.Beep();
+}
+
+void WindowPc::WindowSpeaker::Play(std::string_view tune) {
+  for (const Note& note : ParseTune(tune)) {
+    pc_.wave_.Add(note.frequency_hz, note.sound_s);
+    pc_.wave_.Add(0, note.silence_s);
+  }
+  logged_.Play(tune);
+}
+
+}  // namespace velkor
