@@ -61,6 +61,8 @@ class FolderLock {
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) throw FatalError("Path not found", folder);
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    // A file system without locks: the temporary names are still our own.
+    if (errno != EWOULDBLOCK) return;
     std::fprintf(stderr, "velkor-data: waiting for another export into %s to end\n", ForTerminal(folder).c_str());
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) throw FatalError("Cannot lock the folder", folder);

@@ -73,7 +73,7 @@ class PostgresSink : public TableSink {
     // once instead of waiting for the disk after every examination.
     Exec("SET synchronous_commit = off");
     InTransaction([&] {
-      for (const std::string& sql : SchemaSql(kDialect)) Exec(sql);
+      // The tables there are checked before any is made beside them.
       std::vector<SchemaColumn> present;
       PGresult* result = Check(PQexec(
           db_,
@@ -92,7 +92,10 @@ class PostgresSink : public TableSink {
         if (present.back().table == "trials") trial_columns_.insert(present.back().column);
       }
       PQclear(result);
-      CheckSchema(present, kDialect, "the database server");
+      const std::vector<std::string> additions = CheckSchema(present, kDialect, "the database server");
+      for (const std::string& sql : SchemaSql(kDialect)) Exec(sql);
+      for (const std::string& sql : additions) Exec(sql);
+      for (const std::string& name : ColumnNames(TrialsTable({}))) trial_columns_.insert(name);
     });
   }
 

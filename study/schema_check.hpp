@@ -16,10 +16,13 @@ struct SchemaColumn {
   bool key = false;  // part of the primary key
 };
 
-// FatalError naming the first difference (a column missing, of another
-// type, in or out of the key) between `present` and the export's tables;
-// `target` names the database. Columns the export does not write (a newer
-// layout's, the journals') are left alone.
-void CheckSchema(const std::vector<SchemaColumn>& present, SqlDialect dialect, const std::string& target);
+// FatalError naming the first difference (a key column missing, a column of
+// another type, in or out of the key) between `present` and the export's
+// tables there; `target` names the database. Otherwise the ALTER TABLE statements
+// that add the columns an older layout lacks (empty in its old rows).
+// Columns the export does not write (a newer layout's, the journals') are
+// left alone.
+std::vector<std::string> CheckSchema(const std::vector<SchemaColumn>& present, SqlDialect dialect,
+                                     const std::string& target);
 
 }  // namespace velkor::study

@@ -64,7 +64,7 @@ class SqliteSink : public TableSink {
     // A fixed page cache (32 MiB) however large the study.
     Exec("PRAGMA cache_size = -32768");
     Exec("BEGIN IMMEDIATE");
-    for (const std::string& sql : SchemaSql(kDialect)) Exec(sql);
+    // The tables there are checked before any is made beside them.
     std::vector<SchemaColumn> present;
     for (const char* table : {"examinations", "scores", "trials", "changes"}) {
       sqlite3_stmt* info = Prepare(std::string("PRAGMA table_info(") + table + ")");
@@ -75,7 +75,9 @@ class SqliteSink : public TableSink {
       }
       sqlite3_reset(info);
     }
-    CheckSchema(present, kDialect, path_);
+    const std::vector<std::string> additions = CheckSchema(present, kDialect, path_);
+    for (const std::string& sql : SchemaSql(kDialect)) Exec(sql);
+    for (const std::string& sql : additions) Exec(sql);
     ReadTrialColumns();
   }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -377,6 +378,24 @@ TEST_F(Targets, AJournalRefusedAddsNoColumnToTheTrialsTable) {
   }
 }
 
+TEST_F(Targets, ADatabaseOfAnOlderLayoutGetsTheNewColumns) {
+  // Made before the export: the examinations table with its key alone.
+  const char* const kOld = "CREATE TABLE examinations (site INTEGER NOT NULL, station TEXT NOT NULL,"
+                           " id TEXT NOT NULL, visit TEXT NOT NULL, PRIMARY KEY (id, visit, site, station))";
+  const std::string file = CopyOf('A') + ".db";
+  std::vector<Target> targets = {{"--sqlite", file, [file](const std::string& sql) { return Sqlite(file, sql); }}};
+  if (const std::optional<std::string> db = NewDatabase())
+    targets.push_back({"--postgres", *db, [db](const std::string& sql) { return Psql(*db, sql); }});
+  for (const Target& target : targets) {
+    SCOPED_TRACE(target.option);
+    target.query(kOld);
+    RunResult run = ExportOf(Data('A'), {target.option, target.name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DatabaseCounts(target.query), Times(1));
+    EXPECT_EQ(target.query("SELECT count(*) FROM examinations WHERE results_file = 'A0007-2.DAT'"), "1");
+  }
+}
+
 TEST_F(Targets, ADatabaseOfAnotherLayoutIsRefusedOnceAtTheStartAndLeftAsItWas) {
   struct Case {
     const char* what;
@@ -384,9 +403,9 @@ TEST_F(Targets, ADatabaseOfAnotherLayoutIsRefusedOnceAtTheStartAndLeftAsItWas) {
     const char* error;
   };
   const Case cases[] = {
-      {"columns missing", "CREATE TABLE examinations (site INTEGER, station TEXT, id TEXT, visit TEXT,"
-                          " PRIMARY KEY (id, visit, site, station))",
-       "examinations: no column results_file"},
+      {"a key column missing", "CREATE TABLE examinations (site INTEGER, id TEXT, visit TEXT,"
+                               " PRIMARY KEY (id, visit, site))",
+       "examinations: no column station"},
       {"a column of another type", "CREATE TABLE scores (site TEXT, station TEXT, id TEXT, visit TEXT)",
        "scores: site is text, not integer"},
       {"a key without the station", "CREATE TABLE changes (site INTEGER, station TEXT, id TEXT, visit TEXT,"
@@ -458,6 +477,76 @@ TEST_F(Targets, ACsvFileThatCannotBeFinishedLeavesTheOldSetWhole) {
     for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file();
     EXPECT_EQ(files, 5u) << "a temporary file was left";  // the four tables and wide.csv
   }
+}
+
+// Texts as a journal may hold them (a CSV field may hold any character)
+// reach both databases unchanged.
+TEST_F(Targets, EveryCharacterOfAJournalFieldReachesTheDatabases) {
+  const std::string note = "tab\there, back\\slash, \\N, line\r\nend, \"quoted\", caf\xC3\xA9";
+  const std::string data = CopyOf('A');
+  const std::string journal = data + "/A0001-1.trials.csv";
+  std::string csv_note = "\"" + Replace(note, "\"", "\"\"") + "\"";
+  Write(journal, WithColumn(Read(journal), "note", csv_note));
+  std::string hex;
+  for (unsigned char c : note) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02X", c);
+    hex += two;
+  }
+  const std::string file = data + ".db";
+  RunResult run = ExportOf(data, {"--sqlite", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Sqlite(file, "SELECT DISTINCT hex(note) FROM trials WHERE note IS NOT NULL"), hex);
+  if (const std::optional<std::string> db = NewDatabase()) {
+    RunResult pooled = ExportOf(data, {"--postgres", *db});
+    ASSERT_EQ(pooled.status, 0) << pooled.err;
+    EXPECT_EQ(Psql(*db, "SELECT DISTINCT upper(encode(convert_to(note, 'UTF8'), 'hex')) FROM trials WHERE note IS NOT NULL"),
+              hex);
+  }
+}
+
+// A new journal column in an examination the server refuses (a trial's
+// task is not a number) goes with it; the next examination that has the
+// column brings it.
+TEST_F(Targets, AColumnOfAnExaminationTheServerRefusedComesWithTheNextThatHasIt) {
+  const std::optional<std::string> db = NewDatabase();
+  if (!db) GTEST_SKIP() << "no PostgreSQL server programs in /usr/lib/postgresql";
+  const std::string data = CopyOf('A');
+  std::string refused = WithColumn(Read(data + "/A0003-2.trials.csv"), "extra_ms", "1");
+  refused[refused.find('\n') + 1] = 'x';
+  Write(data + "/A0003-2.trials.csv", refused);
+  Write(data + "/A0004-1.trials.csv", WithColumn(Read(data + "/A0004-1.trials.csv"), "extra_ms", "2.5"));
+  RunResult run = ExportOf(data, {"--postgres", *db});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("skipped " + data + "/A0003-2.DAT: Database error"), std::string::npos) << run.err;
+  EXPECT_EQ(Errors(run).size(), 1u) << run.err;
+  const std::string trials = Psql(*db, "SELECT count(*) FROM trials WHERE id = 'A0004' AND visit = '1'");
+  EXPECT_NE(trials, "0");
+  EXPECT_EQ(Psql(*db, "SELECT count(*) FROM trials WHERE extra_ms = 2.5"), trials);
+}
+
+// An export into a folder another is writing waits its turn, even where
+// the other is slow to put its files in place: the folder never holds
+// files of both. The second starts while the first (about 0.3 s) stalls
+// three seconds between its first file taking its name and the second.
+TEST_F(Targets, AnExportWaitsForTheOneWritingTheFolderToPutItsFilesInPlace) {
+  const std::string out = *root_ + "/csv-slow";
+  RunResult slow, other;
+  std::thread first([&] { slow = ExportOf(Data('B'), {"--out", out}, Failing("rename", "/scores.csv", 1)); });
+  std::thread second([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    other = ExportOf(Data('A'), {"--out", out});
+  });
+  first.join();
+  second.join();
+  EXPECT_EQ(slow.status, 0) << slow.err;
+  EXPECT_EQ(other.status, 0) << other.err;
+  const std::string counts = CsvCounts(out);
+  std::istringstream in(counts);
+  std::set<std::string> stations;
+  std::string table, letters;
+  for (long rows; in >> table >> rows >> letters;) stations.insert(letters);
+  EXPECT_EQ(stations.size(), 1u) << counts;
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // full disk, a failing disk or a dropped network connection would:
 //
 //   VELKOR_FAIL_CALL  write (write, pwrite, pwrite64), fsync (fsync,
-//                     fdatasync) or send
-//   VELKOR_FAIL_PATH  for write and fsync: only files whose path holds this
+//                     fdatasync), send or rename
+//   VELKOR_FAIL_PATH  for write, fsync and rename: only files whose path
+//                     (for rename the new name) holds this
 //   VELKOR_FAIL_AT    the Nth such call fails (1 = the first)
 //
 // A write fails with ENOSPC, a sync with EIO, each once. A send shuts the
-// socket down and fails with ECONNRESET, so the connection stays lost.
+// socket down and fails with ECONNRESET, so the connection stays lost. A
+// rename does not fail but stalls three seconds first, as on a slow disk.
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
@@ -19,21 +21,24 @@
 
 namespace {
 
-int Armed(const char* call, int fd) {
+// Whether this call of `call` on the file at `path` is the one to fail.
+int Armed(const char* call, const char* path) {
   static long count = 0;
   const char* wanted = getenv("VELKOR_FAIL_CALL");
   const char* at = getenv("VELKOR_FAIL_AT");
   if (!wanted || !at || strcmp(wanted, call) != 0) return 0;
   const char* part = getenv("VELKOR_FAIL_PATH");
-  if (part && *part) {
-    char link[64], path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n <= 0) return 0;
-    path[n] = '\0';
-    if (!strstr(path, part)) return 0;
-  }
+  if (part && *part && (!path || !strstr(path, part))) return 0;
   return ++count == atol(at);
+}
+
+int Armed(const char* call, int fd) {
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n < 0) return Armed(call, static_cast<const char*>(nullptr));
+  path[n] = '\0';
+  return Armed(call, path);
 }
 
 }  // namespace
@@ -89,6 +94,11 @@ ssize_t send(int fd, const void* bytes, size_t size, int flags) {
     return -1;
   }
   return NEXT(send)(fd, bytes, size, flags);
+}
+
+int rename(const char* from, const char* to) {
+  if (Armed("rename", to)) sleep(3);
+  return NEXT(rename)(from, to);
 }
 
 }  // extern "C"
