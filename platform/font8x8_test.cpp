@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace velkor {
 namespace {
@@ -39,6 +40,30 @@ TEST(Font, AccentedLettersKeepTheirLetterUnderTheMark) {
     EXPECT_NE(marked[0] | marked[1], 0) << static_cast<int>(accented) << " has no mark";
     EXPECT_EQ(marked[0] & 0x81, 0) << "the mark leaves the cell's edge columns free";
   }
+  // A mark is the same over every letter (an i gives up its dot for it).
+  const std::vector<std::vector<uint8_t>> same_mark = {
+      {0x82, 0xA0, 0xA1, 0xA2, 0xA3}, {0x8A, 0x85, 0x8D, 0x95, 0x97},
+      {0x88, 0x83, 0x8C, 0x93, 0x96}, {0x89, 0x84, 0x8B, 0x94, 0x81, 0x98}};
+  for (const auto& group : same_mark) {
+    for (uint8_t ch : group) {
+      EXPECT_EQ(FontGlyph(ch)[0], FontGlyph(group[0])[0]) << static_cast<int>(ch);
+      EXPECT_EQ(FontGlyph(ch)[1], FontGlyph(group[0])[1]) << static_cast<int>(ch);
+    }
+  }
+}
+
+// A line of text keeps a gap between its characters: each letter and sign
+// sits in pixels 1-5 of its cell, and '|' on the column of the line
+// characters, so that a box drawn around text meets it evenly.
+TEST(Font, LettersLeaveAGapToTheirNeighbours) {
+  for (int ch = 33; ch <= 254; ++ch) {
+    // Lines and blocks fill their cell to join; the fractions need it all.
+    if ((ch >= 176 && ch <= 223) || ch == 0xAB || ch == 0xAC) continue;
+    const Glyph& glyph = FontGlyph(static_cast<uint8_t>(ch));
+    for (int row = 0; row < 8; ++row)
+      EXPECT_EQ(glyph[row] & 0x83, 0) << ch << " row " << row << " reaches the cell's edge";
+  }
+  for (int row = 0; row < 7; ++row) EXPECT_EQ(FontGlyph('|')[row], FontGlyph(179)[row]) << row;
 }
 
 // Line characters join their neighbours: at each edge of the cell an arm
