@@ -357,6 +357,15 @@ TEST_F(Terminal, TheExaminerSaysBeforeStartingThatTheCharacterSetHasNoBrailleDot
     PastTheFormAndTheIntroduction(pane);
     EXPECT_TRUE(pane.WaitFor("U n e   l u m i \u00e8 r e   r o n d e   v a   p a r a \u00ee t r e ."))
         << pane.Screen();
+    // The task's box drawn in letters: its top edge in dots, its sides in
+    // colons; no braille and nothing turned into mojibake.
+    pane.Send("Space");
+    pane.Send("Space");
+    EXPECT_TRUE(pane.WaitFor(":" + std::string(27, ' ') + ":")) << pane.Screen();
+    const std::string picture = pane.Screen();
+    EXPECT_NE(picture.find(std::string(27, '.')), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("\u00e2"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("\xe2\xa0"), std::string::npos) << "braille:\n" << picture;
   }
 }
 
