@@ -7,8 +7,10 @@ namespace velkor {
 
 void LoggedSpeaker::Tone(double frequency_hz, double ticks) {
   log_.Line("tone " + FormatShort(frequency_hz) + " Hz " + FormatShort(ticks) + " ticks");
+  if (tone_sign_) tone_sign_(true);
   // The speaker holds the program for the length of the tone.
   if (ticks > 0) clock_.SleepUntilNs(clock_.MonotonicNs() + TicksToNs(ticks));
+  if (tone_sign_) tone_sign_(false);
 }
 
 void LoggedSpeaker::Click() { log_.Line("click"); }

@@ -12,9 +12,12 @@ namespace velkor {
 
 class LoggedSpeaker final : public Speaker {
  public:
-  // `bell` is called for a beep (nothing for headless runs).
-  LoggedSpeaker(Clock& clock, Transcript& log, std::function<void()> bell = {})
-      : clock_(clock), log_(log), bell_(std::move(bell)) {}
+  // `bell` is called for a beep (nothing for headless runs); `tone_sign`
+  // with true as a tone starts and false as it ends, where the tone itself
+  // cannot be heard (a terminal): the examiner's sign of it.
+  LoggedSpeaker(Clock& clock, Transcript& log, std::function<void()> bell = {},
+                std::function<void(bool)> tone_sign = {})
+      : clock_(clock), log_(log), bell_(std::move(bell)), tone_sign_(std::move(tone_sign)) {}
   void Tone(double frequency_hz, double ticks) override;
   void Click() override;
   void Beep() override;
@@ -24,6 +27,7 @@ class LoggedSpeaker final : public Speaker {
   Clock& clock_;
   Transcript& log_;
   std::function<void()> bell_;
+  std::function<void(bool)> tone_sign_;
 };
 
 class FrameDisplay final : public Display {

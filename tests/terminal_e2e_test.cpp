@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,11 @@ class Pane {
     }
     return rows;
   }
+  std::string Title() const {
+    std::string title = Capture("tmux -L " + socket_ + " display -p '#{pane_title}'");
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+  }
   bool CursorShown() const {
     return Capture("tmux -L " + socket_ + " display -p '#{cursor_flag}'") == "1\n";
   }
@@ -145,6 +151,32 @@ std::string StateOfAnEarlierStartToday() {
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.status, 0) << run.err;
   return run.File("HANDOFF.RT");
+}
+
+TEST_F(Terminal, TheExaminerCanSeeEachToneInTheWindowsTitle) {
+  const std::string state = StateOfAnEarlierStartToday();
+  ASSERT_FALSE(state.empty());
+  Scratch scratch;
+  fs::copy(kSource / "battery", scratch.dir, fs::copy_options::recursive);
+  std::ofstream(scratch.dir / "HANDOFF.RT", std::ios::binary) << state;
+  Pane pane(160, 50,
+            "cd " + Quote(scratch.dir.string()) + " && LANG=C.UTF-8 LC_ALL= VELKOR_DISPLAY=terminal windir= " +
+                Quote(kBin + "/examiner") + " /mini.rt");
+  ASSERT_TRUE(pane.WaitFor("ID #"));
+  // Two IDs that differ: the form's tone, one tick long.
+  pane.Send("123", true);
+  pane.Send("Enter");
+  pane.Send("124", true);
+  pane.Send("Enter");
+  std::set<std::string> titles;
+  for (int k = 0; k < 400 && titles.size() < 2; ++k) {
+    titles.insert(pane.Title());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(titles.count("examiner (tone)")) << *titles.begin();
+  // And back once it is over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pane.Title(), "examiner");
 }
 
 TEST_F(Terminal, ASmallTerminalIsSaidBeforeTheExaminationWithTheSizeToUse) {

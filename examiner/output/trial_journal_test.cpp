@@ -310,8 +310,7 @@ TEST_F(EngineRows, SimpleTrialsAnswerAnticipateAndRunTooSlow) {
   task.IsiMin = task.IsiMax = 1000;
   task.Sequence[1] = 2;
   harness_.SetTask(task);
-  harness_.KeyAfterOnset(1, 299.5, "\x1b");  // Esc then Esc again: an answer
-  harness_.KeyAtNextRead("\x1b");
+  harness_.KeyAfterOnset(1, 299.5, "k");     // an answer
   harness_.KeyAfterOnset(1, 700.5, "k");     // in the next foreperiod...
   harness_.KeyAfterOnset(2, 250.5, "j");     // ...then the answer
   harness_.KeyAfterOnset(3, 5100.5, "z");    // slower than practice allows
@@ -319,7 +318,7 @@ TEST_F(EngineRows, SimpleTrialsAnswerAnticipateAndRunTooSlow) {
   EXPECT_EQ(SimpleTrial(state()), TrialEnd::kNext);
   EXPECT_EQ(SimpleTrial(state()), TrialEnd::kStopTask);
   EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "1,BASIC,1,1,1,2,1,,,1000,Esc,300,300.002,answered",
+                        "1,BASIC,1,1,1,2,1,,,1000,k,300,300.002,answered",
                         "1,BASIC,1,1,2,2,1,,,1000,j,251,251.002,answered",
                         "1,BASIC,1,1,3,2,1,,,1000,z,5101,5101.002,too slow",
                     }));

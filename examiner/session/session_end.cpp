@@ -97,15 +97,18 @@ void ShowEndScreen(ExaminerState& state) {
   PrintOnRow(text, 9, 1, "  " + finished);
   text.Locate(10, 1);
   const int note_column = static_cast<int>(std::min<size_t>(finished.size() + 4, 80));
-  // Both notes at one place: the skipped note is written over the other,
-  // blanking what a longer stopped note would leave showing after it.
+  // A session stopped after a skipped task says both: the stopped note,
+  // then the skipped one after it (on the next row when the row is full).
   text.Color(15, bg);
   const std::string& stopped = state.BatteryText(24);
+  const std::string& skipped = state.BatteryText(25);
   if (state.Engine.StopTask) PrintOnRow(text, 9, note_column, stopped);
   if (state.Engine.TaskSkipped) {
-    std::string skipped = state.BatteryText(25);
-    if (state.Engine.StopTask && skipped.size() < stopped.size()) skipped.resize(stopped.size(), ' ');
-    PrintOnRow(text, 9, note_column, skipped);
+    const int after = state.Engine.StopTask ? note_column + static_cast<int>(stopped.size()) + 1 : note_column;
+    if (after + static_cast<int>(skipped.size()) - 1 <= text.Columns())
+      PrintOnRow(text, 9, after, skipped);
+    else
+      PrintOnRow(text, 10, note_column, skipped);
   }
   text.Color(7, bg);
 

@@ -22,15 +22,18 @@ TEST(ShowEndScreen, ShowsTheEndTextWithTheAbortedOrSkippedNoteAndTheClosingText)
     bool stop_task, task_skipped;
     std::string text23;
     std::string row9;
+    std::string row10 = "";
   };
   const Case cases[] = {
       {"normal end", false, false, "All done.", "  All done."},
       {"aborted", true, false, "All done.", "  All done. Stopped early"},
       {"skipped", false, true, "All done.", "  All done. Skipped"},
-      {"both: skipped over aborted, nothing of it left", true, true, "All done.",
-       "  All done. Skipped"},
+      {"both: stopped, then skipped", true, true, "All done.", "  All done. Stopped early Skipped"},
       {"a long end text stays on its row", true, false, std::string(90, 'E'),
        "  " + std::string(77, 'E') + "S"},
+      {"both after a long end text: the skipped note on the next row", true, true,
+       std::string(60, 'E'), "  " + std::string(60, 'E') + " Stopped early",
+       std::string(63, ' ') + "Skipped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,7 +49,7 @@ TEST(ShowEndScreen, ShowsTheEndTextWithTheAbortedOrSkippedNoteAndTheClosingText)
     const auto lines = pc.Text().DumpLines();
     EXPECT_EQ(lines[4], "  ZANDRELL (Velkor)");
     EXPECT_EQ(lines[8], c.row9);
-    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[9], c.row10);
     EXPECT_EQ(lines[10], "Thank you.");
     EXPECT_EQ(lines[11], "Please call the examiner.");
     // The note is highlighted.

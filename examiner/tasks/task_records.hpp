@@ -57,6 +57,9 @@ struct TaskTally {
 
 struct EngineFlags {
   bool StopTask = false;
+  // The examiner pressed Esc during a trial: the next ExaminerCheck asks
+  // for the command that follows it.
+  bool EscPending = false;
   bool TaskSkipped = false;
   double CarriedExposure = 0;  // ms
   bool NoRetraceSync = false;

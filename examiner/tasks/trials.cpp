@@ -142,17 +142,41 @@ int16_t RoundMs(double ms) {
   return static_cast<int16_t>(rounded);
 }
 
+namespace {
+
+// Esc, and the Backspace or Tab that follows it: the examiner's keys.
+bool IsExaminerKey(const std::string& key) { return key == "\x1b" || key == "\b" || key == "\t"; }
+
+// One clock step of a trial. The examiner's keys are never a subject's
+// answer: they leave the answer and its time as they were, and an Esc is
+// kept for ExaminerCheck however many answers follow it.
+void TrialStep(ExaminerState& state) {
+  LoopClock& clock = state.Clock;
+  const double response_steps = clock.ResponseSteps;
+  const int64_t response_ns = clock.ResponseNs;
+  std::string last_key = clock.LastKey;
+  clock.ClockStep();
+  if (!IsExaminerKey(clock.PolledKey)) return;
+  if (clock.PolledKey == "\x1b") state.Engine.EscPending = true;
+  clock.ResponseSteps = response_steps;
+  clock.ResponseNs = response_ns;
+  clock.LastKey = std::move(last_key);
+  clock.PolledKey.clear();
+}
+
+}  // namespace
+
 void TimedWait(ExaminerState& state, double steps) {
   LoopClock& clock = state.Clock;
   clock.StepCount = 0;
-  while (clock.StepCount < steps) clock.ClockStep();
+  while (clock.StepCount < steps) TrialStep(state);
 }
 
 void ResponseWait(ExaminerState& state, double window_steps) {
   LoopClock& clock = state.Clock;
   clock.StepCount = 0;
   clock.PolledKey.clear();
-  while (clock.PolledKey.empty() && clock.StepCount < window_steps) clock.ClockStep();
+  while (clock.PolledKey.empty() && clock.StepCount < window_steps) TrialStep(state);
 }
 
 Exposure PresentPrimary(ExaminerState& state, int16_t code, double exposure_steps) {
@@ -193,10 +217,18 @@ double IsiWait(ExaminerState& state) {
 
 void ExaminerCheck(ExaminerState& state) {
   state.Engine.StopTask = false;
-  if (state.Clock.LastKey.find(kEsc) == std::string::npos) return;
+  if (!state.Engine.EscPending) return;
+  state.Engine.EscPending = false;
   Speaker& speaker = state.pc.Sound();
   speaker.Tone(1000, 1);
-  const std::string key = ReadExaminerKey(state);
+  // The command is the Backspace or Tab typed after the Esc: the subject's
+  // presses typed ahead of it are passed over, not taken for it.
+  std::string key;
+  if (!state.DemoMode) {
+    for (std::string waiting; key.empty() && !(waiting = state.pc.Keys().Poll()).empty();)
+      if (waiting == "\b" || waiting == "\t") key = waiting;
+  }
+  if (key.empty()) key = ReadExaminerKey(state);
   if (key == "\b") {
     state.Engine.StopTask = true;
     AbortTones(speaker);
@@ -207,8 +239,7 @@ void ExaminerCheck(ExaminerState& state) {
     state.Engine.CarriedExposure = kTabCarriedExposureMs;
     return;
   }
-  // Not a command: the trial goes on; the Esc press stays its answer.
-  state.Clock.LastKey = key;
+  // Not a command: the trial goes on with the subject's answer as it was.
 }
 
 double SimpleFactor(const ExaminerState& state) {

@@ -68,9 +68,10 @@ double SimpleIntervalMs(ExaminerState& state);
 // waited; returns its length in steps (the trial's interval I).
 double IsiWait(ExaminerState& state);
 
-// Looks at LastKey for the examiner's commands: Esc then Backspace throws
+// The examiner's commands, after an Esc in a trial's waits (which never
+// take Esc, Backspace or Tab for an answer): Esc then Backspace throws
 // SessionAborted, Esc then Tab sets StopTask and the carried exposure; any
-// other key after Esc becomes LastKey and the trial goes on.
+// other key after Esc lets the trial go on.
 void ExaminerCheck(ExaminerState& state);
 
 // The factor that turns the simple task's response steps into ms.

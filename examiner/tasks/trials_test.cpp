@@ -428,17 +428,21 @@ TEST(ExaminerCommands, EscThenASecondKey) {
     std::string second;
     Expect expect;
     int16_t stored_ms;  // when the trial goes on
+    double answer_ms = 0;  // the subject's key before the Esc, in the first trial; 0: none
   } cases[] = {
       {"simple: Esc, Backspace in the response", false, {1, 99.5}, "\b", Expect::kAbort, 0},
       {"simple: Esc, Tab in the response", false, {1, 99.5}, "\t", Expect::kEndTask, 0},
       {"simple: Esc, Tab in the first foreperiod", false, {0, 500.5}, "\t", Expect::kEndTask, 0},
       {"simple: Esc, Backspace in the foreperiod", false, {0, 500.5}, "\b", Expect::kAbort, 0},
-      // The Esc press is the answer: 100 steps.
-      {"simple: Esc, another key", false, {1, 99.5}, "x", Expect::kGoOn, 100},
-      {"simple: Esc twice", false, {1, 99.5}, kEsc, Expect::kGoOn, 100},
+      // The Esc press is no answer: the window runs out (6000 ms stored).
+      {"simple: Esc, another key", false, {1, 99.5}, "x", Expect::kGoOn, 6000},
+      {"simple: Esc twice", false, {1, 99.5}, kEsc, Expect::kGoOn, 6000},
       {"choice: Esc, Tab in the exposure", true, {1, 49.5}, "\t", Expect::kEndTask, 0},
       {"choice: Esc, Backspace in the interval", true, {1, 400.5}, "\b", Expect::kAbort, 0},
-      {"choice: Esc, another key in the exposure", true, {1, 49.5}, "x", Expect::kGoOn, 50},
+      // The subject's answer before the Esc stays the answer, at its time.
+      {"choice: an answer, then Esc and another key in the exposure", true, {1, 49.5}, "x",
+       Expect::kGoOn, 31, 30.5},
+      {"choice: an answer, then Esc and Backspace", true, {1, 49.5}, "\b", Expect::kAbort, 0, 30.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,6 +450,7 @@ TEST(ExaminerCommands, EscThenASecondKey) {
     ExaminerState& state = harness.State();
     harness.SetTask(c.choice ? ChoiceTask({-1}) : SimpleTask());
     const auto esc_ns = static_cast<int64_t>(c.esc.ms * 1e6);
+    if (c.answer_ms > 0) harness.PlanKey({1, static_cast<int64_t>(c.answer_ms * 1e6)}, "k");
     harness.PlanKey({c.esc.onset, esc_ns}, kEsc);
     harness.KeyAtNextRead(c.second);
 
@@ -476,7 +481,8 @@ TEST(ExaminerCommands, EscThenASecondKey) {
         EXPECT_EQ(run(), TrialEnd::kNext);
         EXPECT_FALSE(state.Engine.StopTask);
         EXPECT_EQ(state.Engine.CarriedExposure, 0);
-        EXPECT_EQ(state.Clock.LastKey, c.second);
+        // Neither the Esc nor the key after it is taken for an answer.
+        EXPECT_EQ(state.Clock.LastKey, c.answer_ms > 0 ? "k" : "");
         break;
     }
     const TaskTally& tally = state.Tally;
@@ -488,6 +494,40 @@ TEST(ExaminerCommands, EscThenASecondKey) {
       EXPECT_EQ(tally.Accepted + tally.Targets + tally.Distractors, 0);
     }
   }
+}
+
+TEST(ExaminerCommands, TheExaminersKeysAloneAreNoAnswer) {
+  // A Backspace or Tab whose Esc was lost, on a distractor: no false
+  // positive; on a target: a miss.
+  for (const std::string& key : {std::string("\b"), std::string("\t"), std::string(kEsc)}) {
+    for (const int16_t code : {int16_t{2}, int16_t{-1}}) {
+      SCOPED_TRACE(std::string(code < 0 ? "target " : "distractor ") + (key[0] == 27 ? std::string("Esc") : key));
+      TaskHarness harness;
+      ExaminerState& state = harness.State();
+      harness.SetTask(ChoiceTask({code}));
+      harness.PlanKey({1, static_cast<int64_t>(30.5e6)}, key);
+      harness.KeyAtNextRead("x");  // what an Esc would wait for: not a command
+      const ChoiceSteps steps = ChoiceStepsFor(state);
+      IsiWait(state);
+      EXPECT_EQ(ChoiceTrial(state, steps), TrialEnd::kNext);
+      const TaskTally& tally = state.Tally;
+      EXPECT_EQ(tally.FalsePositives + tally.TruePositives, 0);
+      EXPECT_EQ(code < 0 ? tally.Misses : tally.CorrectRejections, 1);
+    }
+  }
+}
+
+TEST(ExaminerCommands, TheSubjectsPressesTypedAheadOfTheCommandArePassedOver) {
+  // Esc, then the subject presses again before the examiner's Backspace:
+  // the Backspace still stops the session.
+  TaskHarness harness;
+  ExaminerState& state = harness.State();
+  state.Engine.EscPending = true;
+  harness.Inject(" ");
+  harness.Inject("k");
+  harness.Inject("\b");
+  harness.KeyAtNextRead("x");
+  EXPECT_THROW(ExaminerCheck(state), SessionAborted);
 }
 
 TEST(ExaminerCommands, AKeyWithoutEscChangesNothing) {

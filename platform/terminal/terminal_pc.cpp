@@ -222,7 +222,12 @@ TerminalPc::TerminalPc(PcSettings settings)
     : PcBase(std::move(settings)),
       keyboard_(*this),
       display_(Time(), [this] { Present(); }),
-      speaker_(Time(), Log(), [this] { Write("\a"); }),
+      // A terminal plays no tone: the examiner sees it in the window's title
+      // (a bell would sound to the subject, a mark on the screen be seen).
+      speaker_(Time(), Log(), [this] { Write("\a"); },
+               [this](bool on) {
+                 Write("\033]2;" + ProgramName() + (on ? " (tone)" : "") + "\a");
+               }),
       locale_(TerminalLocaleFromEnvironment()) {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
