@@ -105,7 +105,7 @@ class Targets : public ::testing::Test {
       fs::copy(FixturePath("../battery"), folder, fs::copy_options::recursive);
       fs::create_directories(folder / "DATA");
       for (int s = 0; s < kSubjects; ++s) {
-        char id[8];
+        char id[16];
         std::snprintf(id, sizeof id, "%c%04d", station, s);
         for (const char* visit : {"1", "2"}) {
           const std::string from = both.dir + "/DATA/00123-" + visit;
