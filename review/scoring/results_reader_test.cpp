@@ -368,6 +368,40 @@ TEST(ResultsReader, ARepeatCutShortLeavesTheWholeRunBeforeIt) {
   }
 }
 
+// Which blocks lack a row: a simple block has 3, a choice block 6, each
+// numbered from 0 in order.
+TEST(ResultsReader, ABlockLackingARowIsCutShort) {
+  const std::string head = FixtureHead();
+  const std::string simple = SimpleBlock(1, {250, 260, 270, 280, 290}, "  40", " 270.00");
+  const std::string choice = ChoiceBlock(3, {400, 400, 400, 400, 400}, "  40", " 400.00", "  5", "  0", "   0.9000");
+  auto rows = [](const std::string& block, std::vector<int> keep) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, eol; (eol = block.find("\r\n", at)) != std::string::npos; at = eol + 2)
+      lines.push_back(block.substr(at, eol - at + 2));
+    std::string out;
+    for (int k : keep) out += lines[k];
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string block;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"a whole simple block", simple, false},
+      {"a simple block ending after row 1", rows(simple, {0, 1}), true},
+      {"a whole choice block", choice, false},
+      {"a choice block without row 3", rows(choice, {0, 1, 2, 4, 5}), true},
+      {"a choice block with row 2 twice where row 3 was", rows(choice, {0, 1, 2, 2, 4, 5}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ExamRecord exam = Parse(head + c.block + kClosingLine);
+    ASSERT_EQ(exam.blocks.size(), 1u);
+    EXPECT_EQ(exam.blocks[0].rows_missing, c.missing);
+  }
+}
+
 TEST(MeasureLocator, MeasuresStandWhereTheTableSays) {
   const MeasureLocatorTable locator;
   EXPECT_EQ(locator.Locate(kRange, 1).line, 3);

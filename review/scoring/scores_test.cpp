@@ -569,6 +569,15 @@ TEST(ExamVerdict, IsGivenOnlyOverScoredTasks) {
   // Task 1 run twice: the last run, too short to score, is the one judged.
   const std::string repeated = SimpleBlock(1, std::vector<int>(10, 250), "  10", " 250.00") +
                                SimpleBlock(1, {250, 250, 250}, "   0", "   0.00");
+  std::vector<int> with_21 = all, with_17 = all;
+  with_21.push_back(21);
+  with_17.push_back(17);
+  const std::string last_simple = SimpleBlock(21, std::vector<int>(10, 250), "  10", " 250.00");
+  const std::string last_choice =
+      ChoiceBlock(17, std::vector<int>(10, 250), "  10", " 250.00", " 10", "  0", "   0.9000");
+  // Kind 1 (simple) and kind 2 (choice) in column 21 of their first row.
+  const std::string custom = SimpleBlock(25, std::vector<int>(10, 250), "  10", " 250.00") +
+                             ChoiceBlock(26, std::vector<int>(10, 250), "  10", " 250.00", " 10", "  0", "   0.9000");
   struct Case {
     const char* what;
     std::vector<int> covered;
@@ -594,6 +603,11 @@ TEST(ExamVerdict, IsGivenOnlyOverScoredTasks) {
       {"9 tasks, all scored", all, first_tasks(9), Verdict::kWithinNormalLimits, 9, 9, 0},
       {"9 tasks, one skipped", all, first_tasks(9, 4), Verdict::kNotJudged, 8, 8, 0},
       {"a task whose last run cannot be scored", all, repeated, Verdict::kNoScoredTask, 1, 0, 0},
+      // The last task number of each kind counts as any other; a custom
+      // task (its number above 21, run as the kind its record names) never.
+      {"8 tasks and the last simple task, 21", with_21, first_tasks(8) + last_simple, Verdict::kWithinNormalLimits, 9, 9, 0},
+      {"8 tasks and the last choice task, 17", with_17, first_tasks(8) + last_choice, Verdict::kWithinNormalLimits, 9, 9, 0},
+      {"8 tasks and two custom tasks", all, first_tasks(8) + custom, Verdict::kNotJudged, 8, 8, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
