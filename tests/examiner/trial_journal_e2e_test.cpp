@@ -452,32 +452,36 @@ TEST(SessionFile, TellsHowTheSessionWasRunAndThatItEndedNormally) {
 
 // `keys` with the subject ID 42 typed as `id`.
 std::string WithId(std::string keys, const std::string& id) {
-  for (size_t at; (at = keys.find("text 42")) != std::string::npos;) keys.replace(at, 7, "text " + id);
+  for (size_t at = 0; (at = keys.find("text 42", at)) != std::string::npos; at += 5 + id.size())
+    keys.replace(at, 7, "text " + id);
   return keys;
 }
 
 TEST(SessionFile, ALaterStartOfTheDayRunsTheBatteryAndTheSiteTyped) {
+  // A start in `folder` (the fixture when empty) with `args`, for subject
+  // `id`; the results file's row 0 (site, timing figures, ..., control file).
+  auto start = [](const std::string& folder, std::vector<std::string> args, const std::string& keys,
+                  const std::string& id, RunResult& run) {
+    RunOptions options = Session(WithId(keys, id));
+    if (!folder.empty()) options.fixture = folder;
+    options.args = std::move(args);
+    options.files = {{"first.rt", "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"}};
+    run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> head = ResultsLine(run.File("data/" + id + "-1.DAT"), 0);
+    head.resize(9);
+    return head;
+  };
   // This morning's start: another battery (its head alone, so it ends at
   // once) at site 3.
-  RunOptions morning_options = Session(WithId("wait 30000\n" + std::string(kForm) + "read key Esc\n", "41"));
-  morning_options.args = {"/first.rt", "/SITE", "3"};
-  morning_options.files = {
-      {"first.rt", "DATA DRIVE=data\\\r\nintro.txt\r\nclosing.txt\r\nbattery.txt\r\n1, blue\r\n"}};
-  RunResult morning = RunProgram(morning_options);
-  ASSERT_EQ(morning.status, 0) << morning.err;
-  const std::vector<std::string> morning_head = ResultsLine(morning.File("data/41-1.DAT"), 0);
-  ASSERT_GE(morning_head.size(), 9u);
+  RunResult morning, later, third;
+  const std::vector<std::string> morning_head =
+      start("", {"/first.rt", "/SITE", "3"}, "wait 30000\n" + std::string(kForm) + "read key Esc\n", "41", morning);
   ASSERT_EQ(morning_head[0], "3");
   ASSERT_EQ(morning_head[8], "FIRST.RT");
 
   // Later that day the examiner types the standard battery and another site.
-  RunOptions later_options = Session(WholeSession());
-  later_options.fixture = morning.dir;
-  later_options.args = {"/control.rt", "/SITE", "12"};
-  RunResult later = RunProgram(later_options);
-  ASSERT_EQ(later.status, 0) << later.err;
-  const std::vector<std::string> head = ResultsLine(later.File(kResults), 0);
-  ASSERT_GE(head.size(), 9u);
+  const std::vector<std::string> head = start(morning.dir, {"/control.rt", "/SITE", "12"}, WholeSession(), "42", later);
   EXPECT_EQ(head[0], "12");
   EXPECT_EQ(head[8], "CONTROL.RT");
   // The morning's timing figures are reused: no self-test measured anew.
@@ -492,13 +496,7 @@ TEST(SessionFile, ALaterStartOfTheDayRunsTheBatteryAndTheSiteTyped) {
   ExpectBlocksAgree(later.File(kResults), rows, {1, 2, 3, 4});
 
   // A start that types no site gets the one the last start saved.
-  RunOptions third_options = Session(WithId(WholeSession(), "43"));
-  third_options.fixture = later.dir;
-  third_options.args = {"/control.rt"};
-  RunResult third = RunProgram(third_options);
-  ASSERT_EQ(third.status, 0) << third.err;
-  const std::vector<std::string> third_head = ResultsLine(third.File("data/43-1.DAT"), 0);
-  ASSERT_GE(third_head.size(), 9u);
+  const std::vector<std::string> third_head = start(later.dir, {"/control.rt"}, WholeSession(), "43", third);
   EXPECT_EQ(third_head[0], "12");
   EXPECT_EQ(third_head[8], "CONTROL.RT");
 }
