@@ -35,6 +35,10 @@ bool WarnOfMultitasking(ExaminerState& state) {
   text.PrintLine("   Unless you know that the Velkor program has EXCLUSIVE use of your computer");
   text.PrintLine("   (that is, there are no other Windows programs that are active), you should");
   text.PrintLine("   quit now.");
+  // What the system refused when asked for the processor, so the examiner
+  // knows why the warning came ("Critical section: no high priority.").
+  if (const std::string refused = state.pc.System().CriticalSectionReport(); !refused.empty())
+    text.PrintLine("   " + refused);
   text.NewLine();
   text.Print("   Press 'C' to continue, any other key to quit: ");
   text.ShowCursor(true);
