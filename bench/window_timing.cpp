@@ -14,13 +14,14 @@
 // stored rt_ms, each against the true time (sent - seen): mean, SD, 99th
 // percentile and largest of the size, in ms.
 //
-// Xvfb has no vertical retrace: a present asked to wait for one draws the
-// frame and then sleeps out the rest of a frame period, so its return says
-// nothing of when the frame was shown. The window is therefore presented
-// without vsync here (SDL_RENDER_VSYNC=0), as a real display's flip returns
-// when the frame is shown; --vsync keeps the wait, to see what it costs.
+// Both ways the window can present: with vsync, as it ships, and without
+// (SDL_RENDER_VSYNC=0), each in a process of its own. Xvfb has no vertical
+// retrace: a present asked to wait for one draws the frame and then sleeps
+// out the rest of a frame period, so there its return comes after the
+// frame was shown, where a real display's flip returns as it is shown.
 //
-//   build/bench/window-timing [--trials N] [--vsync]   (N simple, N choice; 200)
+//   build/bench/window-timing [--trials N] [--vsync on|off|both]
+//                             (N simple, N choice; 200; both)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -209,21 +210,51 @@ void PrintSeries(const char* task, const Series& s) {
 }  // namespace
 }  // namespace velkor::examiner
 
+namespace {
+
+int RunMode(int trials, bool vsync);
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace velkor;
-  using namespace velkor::examiner;
   int trials = 200;
-  bool vsync = false;
+  std::string vsync = "both";
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--trials" && i + 1 < argc) {
       trials = std::atoi(argv[++i]);
-    } else if (std::string(argv[i]) == "--vsync") {
-      vsync = true;
+    } else if (std::string(argv[i]) == "--vsync" && i + 1 < argc) {
+      vsync = argv[++i];
     } else {
       std::fprintf(stderr, "window-timing: unknown option %s\n", argv[i]);
       return 2;
     }
   }
+  if (vsync != "on" && vsync != "off" && vsync != "both") {
+    std::fprintf(stderr, "window-timing: --vsync is on, off or both\n");
+    return 2;
+  }
+  // Each mode in a process of its own: the window library reads the
+  // setting once, when it starts.
+  int status = 0;
+  for (const bool on : {true, false}) {
+    if (vsync != "both" && (vsync == "on") != on) continue;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) _exit(RunMode(trials, on));
+    int child_status = 1;
+    if (child < 0 || waitpid(child, &child_status, 0) < 0 || !WIFEXITED(child_status) ||
+        WEXITSTATUS(child_status) != 0)
+      status = 1;
+    std::printf("\n");
+  }
+  return status;
+}
+
+namespace {
+
+int RunMode(int trials, bool vsync) {
+  using namespace velkor;
+  using namespace velkor::examiner;
   std::string display;
   const pid_t server = StartXvfb(display);
   if (server <= 0) {
@@ -281,7 +312,7 @@ int main(int argc, char** argv) {
       const std::vector<OnsetRecord> onsets = window.Onsets();
       const int64_t presented = onsets.back().frame_ns;
       const double true_ms = (seen.sent_ns - seen.seen_ns) / 1e6;
-      s.mark_presented.push_back((presented - state.Clock.OnsetNs) / 1e6);
+      s.mark_presented.push_back((presented - onsets.back().marked_ns) / 1e6);
       s.presented_seen.push_back((seen.seen_ns - presented) / 1e6);
       s.sent_ring.push_back((window.LastKeyNs() - seen.sent_ns) / 1e6);
       s.ring_poll.push_back((found_ns - window.LastKeyNs()) / 1e6);
@@ -333,3 +364,5 @@ int main(int argc, char** argv) {
   waitpid(server, nullptr, 0);
   return status;
 }
+
+}  // namespace

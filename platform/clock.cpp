@@ -319,12 +319,15 @@ LocalDate RealClock::Date() {
 // The end of a clock step is a time, not a count of passes: a step whose
 // start was late (a late wake-up, a preemption, a slow keyboard look) ends
 // on time or, when even its end has passed, at once, and the steps after it
-// are on time again. Under real-time scheduling it sleeps to shortly before
-// its end, as BusyLoop does, and spins the rest.
+// are on time again. It sleeps to shortly before its end and spins the
+// rest: under real-time scheduling so that the kernel's starvation guard
+// never stops it (as BusyLoop), without it because a program that sleeps
+// most of each step is let back onto a processor it shares with busy ones
+// as soon as it wakes, where one that spins waits out their turns.
 [[gnu::noinline]] void RealClock::BusyLoopUntilNs(int64_t due_ns) {
   constexpr int64_t kSpunTailNs = 300'000;
   const int64_t due = origin_ns_ + due_ns;
-  if (RealTimeSchedulingHeld() && due - MonotonicNow() > kSpunTailNs + 50'000) {
+  if (due - MonotonicNow() > kSpunTailNs + 50'000) {
     const int64_t wake = due - kSpunTailNs;
     const timespec ts{static_cast<time_t>(wake / kNsPerSecond),
                       static_cast<long>(wake % kNsPerSecond)};

@@ -26,7 +26,7 @@ constexpr int kCapIpcLock = 14;
 struct Taken {
   volatile sig_atomic_t held = 0;
   pid_t tid = 0;
-  bool locked = false, pinned = false, realtime = false;
+  bool locked = false, pinned = false, realtime = false, short_slice = false;
   int policy = SCHED_OTHER;
   sched_param param{};
   cpu_set_t processors{};
@@ -91,18 +91,43 @@ bool RaiseScheduling(Taken& taken) {
   return true;
 }
 
+// The kernel's own form of the scheduling attributes (sched_setattr).
+struct SchedAttr {
+  uint32_t size = sizeof(SchedAttr);
+  uint32_t policy = SCHED_OTHER;
+  uint64_t flags = 0;
+  int32_t nice = 0;
+  uint32_t priority = 0;
+  uint64_t runtime_ns = 0, deadline_ns = 0, period_ns = 0;
+};
+
+// Without real-time scheduling, the shortest time slice ordinary scheduling
+// grants any program: the clock step sleeps most of each step, and a
+// program with a short slice that wakes is let onto a processor shared
+// with busy programs at once, not after their turn of some milliseconds.
+// Hosts whose scheduler has no such slices refuse it; nothing else changes.
+bool ShortenSlice(Taken& taken, uint64_t slice_ns) {
+  SchedAttr attr;
+  attr.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(taken.tid));
+  attr.runtime_ns = slice_ns;
+  return syscall(SYS_sched_setattr, taken.tid, &attr, 0) == 0;
+}
+
 }  // namespace
 
 void CriticalSection::Begin() {
   if (g_taken.held) return;
   Taken& taken = g_taken;
-  taken.locked = taken.pinned = taken.realtime = false;
+  taken.locked = taken.pinned = taken.realtime = taken.short_slice = false;
   taken.tid = static_cast<pid_t>(syscall(SYS_gettid));
   std::vector<std::string> refused;
   taken.locked = LockMemory();
   if (!taken.locked) refused.push_back("memory not locked");
   if (!PinToProcessor(taken)) refused.push_back("not kept on one processor");
-  if (!RaiseScheduling(taken)) refused.push_back("no real-time scheduling");
+  if (!RaiseScheduling(taken)) {
+    refused.push_back("no real-time scheduling");
+    taken.short_slice = ShortenSlice(taken, 100'000);
+  }
   taken.held = 1;
   report_.clear();
   for (const std::string& part : refused)
@@ -122,9 +147,10 @@ void ReleaseCriticalSectionNow() {
   taken.held = 0;
   g_realtime.store(false, std::memory_order_relaxed);
   if (taken.realtime) sched_setscheduler(taken.tid, taken.policy, &taken.param);
+  if (taken.short_slice) ShortenSlice(taken, 0);  // 0: the scheduler's own slice again
   if (taken.pinned) sched_setaffinity(taken.tid, sizeof taken.processors, &taken.processors);
   if (taken.locked) munlockall();
-  taken.locked = taken.pinned = taken.realtime = false;
+  taken.locked = taken.pinned = taken.realtime = taken.short_slice = false;
 }
 
 }  // namespace velkor

@@ -290,6 +290,11 @@ class Display {
   // (program clock, ns); -1 where the backend cannot tell or it is not
   // shown yet.
   virtual int64_t LastOnsetShownNs() { return -1; }
+  // Waits until the frame that shows the stimulus marked last is presented
+  // and returns when that was (program clock, ns), so that a reaction time
+  // counts from the frame the subject saw; -1 at once where the backend
+  // shows a stimulus as it is drawn or cannot tell.
+  virtual int64_t WaitOnsetShownNs() { return -1; }
 };
 
 // ---------------------------------------------------------------- speaker

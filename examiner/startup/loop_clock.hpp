@@ -64,7 +64,7 @@ class LoopClock {
   // The next count (the first step after StepCount is set to 0) counts from
   // `monotonic_ns`, a moment already past, rather than from its first step:
   // a count that must start when a frame was shown, not when the program
-  // got to it.
+  // got to it. -1: from its first step again.
   void CountFrom(int64_t monotonic_ns) { count_from_ns_ = monotonic_ns; }
 
   // Waits for the low byte of the tick counter to change, then counts the

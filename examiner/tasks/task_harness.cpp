@@ -34,6 +34,14 @@ class RecordingDisplay final : public Display {
   int64_t LastOnsetShownNs() override {
     return shown_after_ns_ < 0 || times_.empty() ? -1 : times_.back() + shown_after_ns_;
   }
+  // The program learns of the present a little after it, as a thread
+  // woken by the display's does.
+  int64_t WaitOnsetShownNs() override {
+    constexpr int64_t kWokenAfterNs = 600'000;
+    const int64_t shown_ns = LastOnsetShownNs();
+    if (shown_ns >= 0) clock_.SleepUntilNs(shown_ns + kWokenAfterNs);
+    return shown_ns;
+  }
 
   // When the n-th onset (from 1) happened; false while it has not.
   bool OnsetNs(int n, int64_t& ns) const {

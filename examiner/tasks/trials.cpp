@@ -29,6 +29,20 @@ double UncountedSteps(ExaminerState& state, int64_t since_ns) {
   return static_cast<double>(ns) / 1e6 / state.Clock.DelayRes;
 }
 
+// The stimulus just marked is seen once the display presents its frame:
+// the steps of the wait after it count from then where the display can
+// tell, from now where it shows a picture as it is drawn. Time spent
+// waiting for the present is made up by the first steps.
+void CountFromTheShownFrame(ExaminerState& state) {
+  const int64_t shown_ns = state.pc.Screen().WaitOnsetShownNs();
+  if (shown_ns >= 0) {
+    state.Clock.OnsetNs = shown_ns;
+    state.Clock.CountFrom(shown_ns);
+  } else {
+    state.Clock.OnsetNs = state.pc.Time().MonotonicNs();
+  }
+}
+
 // Position + 1, or back to entry 1 after the closing 0. Under "FIXED" a
 // choice block ends there instead; Position is then left on the 0, so the
 // next block's codes are read over it.
@@ -185,8 +199,9 @@ Exposure PresentPrimary(ExaminerState& state, int16_t code, double exposure_step
   ShowPrimary(state, Picture(code));
   // A negative code marks a target, one the subject must answer.
   state.pc.Screen().MarkStimulusOnset(code < 0 ? Stimulus::Target : Stimulus::Distractor);
-  state.Clock.OnsetNs = state.pc.Time().MonotonicNs();
+  CountFromTheShownFrame(state);
   TimedWait(state, exposure_steps);
+  state.Clock.CountFrom(-1);  // an exposure of no step leaves it to no other wait
   const Exposure shown{state.Clock.StepCount, state.pc.Time().MonotonicNs()};
   RetraceSync(state);
   ShowPrimary(state, Picture(code));
@@ -292,7 +307,7 @@ TrialEnd SimpleTrial(ExaminerState& state) {
   RetraceSync(state);
   ShowPrimary(state, picture);
   state.pc.Screen().MarkStimulusOnset(Stimulus::Target);
-  clock.OnsetNs = state.pc.Time().MonotonicNs();
+  CountFromTheShownFrame(state);
   clock.LastKey.clear();
   const double window_ms = state.DemoMode ? kDemoSimpleWindowMs : kSimpleWindowMs;
   ResponseWait(state, window_ms / factor);

@@ -43,9 +43,13 @@ TaskSpec SimpleTask() {
   return task;
 }
 
-// The journal's onset_ms and rt_monotonic_ms of one answered simple trial,
-// on a display that tells (or not) when the stimulus was shown.
-std::pair<double, double> JournalledOnsetAndRt(int64_t shown_after_ns) {
+// The journal's onset_ms, rt_monotonic_ms and rt_ms of one simple trial
+// answered 200.5 ms after the stimulus was drawn, on a display that shows
+// it `shown_after_ns` later and tells when (-1: shown as it is drawn).
+struct Journalled {
+  double onset_ms, rt_monotonic_ms, rt_ms;
+};
+Journalled JournalledOnsetAndRt(int64_t shown_after_ns) {
   TaskHarness::Options options;
   options.shown_after_ns = shown_after_ns;
   TaskHarness harness(options);
@@ -78,15 +82,19 @@ std::pair<double, double> JournalledOnsetAndRt(int64_t shown_after_ns) {
     EXPECT_NE(at, names.end()) << column;
     return at == names.end() ? 0.0 : std::stod(values.at(at - names.begin()));
   };
-  return {value("onset_ms"), value("rt_monotonic_ms")};
+  return {value("onset_ms"), value("rt_monotonic_ms"), value("rt_ms")};
 }
 
 TEST(TrialJournalTimes, CountFromWhenTheStimulusWasShownWhereTheDisplayTells) {
-  const auto [drawn_onset_ms, drawn_rt_ms] = JournalledOnsetAndRt(-1);
-  EXPECT_NEAR(drawn_rt_ms, 201, 0.01);  // the step that found the key 200.5 ms on
-  const auto [shown_onset_ms, shown_rt_ms] = JournalledOnsetAndRt(3'000'000);
-  EXPECT_NEAR(shown_onset_ms - drawn_onset_ms, 3.0, 1e-6);
-  EXPECT_NEAR(drawn_rt_ms - shown_rt_ms, 3.0, 1e-6);
+  const Journalled drawn = JournalledOnsetAndRt(-1);
+  EXPECT_NEAR(drawn.rt_monotonic_ms, 201, 0.01);  // the step that found the key 200.5 ms on
+  EXPECT_EQ(drawn.rt_ms, 201);
+  // Both times count from the frame that showed the stimulus, 3 ms on: the
+  // key came 197.5 ms after it, read by step 198 of the count from it.
+  const Journalled shown = JournalledOnsetAndRt(3'000'000);
+  EXPECT_NEAR(shown.onset_ms - drawn.onset_ms, 3.0, 1e-6);
+  EXPECT_NEAR(drawn.rt_monotonic_ms - shown.rt_monotonic_ms, 3.0, 1e-6);
+  EXPECT_EQ(shown.rt_ms, 198);
 }
 
 // The reaction time of one simple trial: KeyRes times the steps from the
@@ -233,6 +241,41 @@ TEST(ChoiceTrialTiming, ReactionTimesAndScoresFollowDelayRes) {
       EXPECT_EQ(tally.DistractorQuiet[1], c.cr);
     }
   }
+}
+
+TEST(ChoiceTrialTiming, TheExposureAndTheAnswerCountFromTheFrameThatShowedThePicture) {
+  // The display shows the picture 3 ms after it was drawn: a key 100.5 ms
+  // after the drawing is read by step 98 of 1 ms counted from the frame.
+  TaskHarness::Options options;
+  options.shown_after_ns = 3'000'000;
+  TaskHarness harness(options);
+  ExaminerState& state = harness.State();
+  state.Switches.NoRetraceSync = true;
+  harness.SetTask(ChoiceTask({-1}));
+  harness.KeyAfterOnset(1, 100.5, "k");
+  IsiWait(state);
+  const int64_t drawn_ns = state.pc.Time().MonotonicNs();
+  ChoiceTrial(state, ChoiceStepsFor(state));
+  EXPECT_EQ(state.Tally.TrialRt[1], 98);
+  // The picture stayed its 150 steps from the frame, and the interval after it.
+  EXPECT_NEAR(state.pc.Time().MonotonicNs() - drawn_ns, (3 + 150 + 1000) * 1e6, 0.01e6);
+}
+
+TEST(ChoiceTrialTiming, APictureOfNoStepsLeavesTheIntervalToCountFromItsOwnStart) {
+  // The harness learns of the present 0.6 ms after it: the interval after
+  // a picture shown for no step starts then, not back at the present.
+  TaskHarness::Options options;
+  options.shown_after_ns = 3'000'000;
+  TaskHarness harness(options);
+  ExaminerState& state = harness.State();
+  state.Switches.NoRetraceSync = true;
+  TaskSpec task = ChoiceTask({2});
+  task.ExposureBase = task.ExposureExtra = 0;
+  harness.SetTask(task);
+  IsiWait(state);
+  const int64_t drawn_ns = state.pc.Time().MonotonicNs();
+  ChoiceTrial(state, ChoiceStepsFor(state));
+  EXPECT_NEAR(state.pc.Time().MonotonicNs() - drawn_ns, 3.6e6 + 1000e6, 0.01e6);
 }
 
 TEST(ChoiceTrialTiming, ThePictureStaysForTheWholeNumberOfStepsAfterE) {

@@ -183,10 +183,16 @@ void WindowPc::DisplayThread(bool fullscreen) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open a window");
   }
-  SDL_Renderer* renderer =
-      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer)
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+  // A display that names no refresh rate (a virtual one) has no retrace to
+  // wait for: asked for vsync, the window library copies the frame and then
+  // sleeps out a frame, so the present would return well after the frame
+  // was shown. Its frames are paced by the clock below instead, and each
+  // present returns as its frame is shown.
+  SDL_DisplayMode window_mode{};
+  const bool retrace = SDL_GetWindowDisplayMode(window, &window_mode) == 0 && window_mode.refresh_rate > 0;
+  const Uint32 vsync = retrace ? SDL_RENDERER_PRESENTVSYNC : 0;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsync);
   SDL_Texture* wide = nullptr;
   SDL_Texture* narrow = nullptr;
   if (renderer) {
@@ -413,6 +419,17 @@ void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
     ++pc_.pending_onsets_;
   }
   pc_.wake_display_.notify_all();
+}
+
+int64_t WindowPc::WindowDisplay::WaitOnsetShownNs() {
+  // The frames keep the host's time, which a virtual clock does not.
+  if (pc_.Time().Virtual()) return -1;
+  std::unique_lock lock(pc_.mutex_);
+  if (pc_.onsets_.empty()) return -1;
+  const size_t last = pc_.onsets_.size() - 1;
+  // The display thread takes a marked onset into its next frame at once.
+  pc_.frame_begun_.wait(lock, [&] { return pc_.onsets_[last].frame_ns != 0 || !pc_.running_; });
+  return pc_.onsets_[last].frame_ns != 0 ? pc_.onsets_[last].frame_ns : -1;
 }
 
 int64_t WindowPc::WindowDisplay::LastOnsetShownNs() {

@@ -92,6 +92,7 @@ class WindowPc final : public PcBase {
     bool ProbeEgaMode() override { return true; }
     void Present() override { pc_.Publish(); }
     int64_t LastOnsetShownNs() override;
+    int64_t WaitOnsetShownNs() override;
 
    private:
     WindowPc& pc_;
