@@ -83,9 +83,14 @@ class ControlChecker {
   bool Run();
 
  private:
-  void Problem(const std::string& text) { out_.problems.push_back(name_ + ": " + text); }
+  void Problem(const std::string& text) { Add(name_ + ": " + text); }
   void Problem(int line, const std::string& text) {
-    out_.problems.push_back(name_ + " line " + std::to_string(line) + ": " + text);
+    Add(name_ + " line " + std::to_string(line) + ": " + text);
+  }
+  // A problem said once, however many codes or trials repeat it.
+  void Add(const std::string& problem) {
+    if (std::find(out_.problems.begin(), out_.problems.end(), problem) == out_.problems.end())
+      out_.problems.push_back(problem);
   }
   // Each field read notes its line, so that a read that fails names it.
   std::string Line(TextFieldReader& reader) {
@@ -394,10 +399,7 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
   // Each trial's interference picture where that trial draws it: at its
   // place code, or at any place around the stimulus in random mode. The
   // trials count on across the blocks, as the interference codes do.
-  std::set<std::string> reported;
-  auto report = [&](const std::string& text) {
-    if (reported.insert(text).second) Problem(where + ": " + text);
-  };
+  auto report = [&](const std::string& text) { Problem(where + ": " + text); };
   size_t trial = 0;
   for (const auto& [pictures, codes] : block_data) {
     for (const int code : codes) {
@@ -608,9 +610,11 @@ void RefuseABatteryThatCannotRun(ExaminerState& state) {
   if (shown < check.problems.size())
     text.PrintLine("... and " + std::to_string(check.problems.size() - shown) +
                    " more: checkbattery lists them all");
-  std::string all;
-  for (const std::string& problem : check.problems) all += (all.empty() ? "" : "\n") + problem;
-  FatalExit(state, ExitKind::kError, all);
+  const size_t more = check.problems.size() - 1;
+  FatalExit(state, ExitKind::kError,
+            check.problems.front() +
+                (more == 0 ? std::string()
+                           : " (and " + std::to_string(more) + " more: checkbattery lists them all)"));
 }
 
 }  // namespace velkor::examiner

@@ -194,7 +194,13 @@ TEST(TaskRecords, ABatteryThatCannotBeRunRightIsRefusedBeforeTheFormNamingItsLin
     SCOPED_TRACE(c.what);
     RunResult run = Session(c.control, std::string(kStart) + kTask + "read key Space\n", c.files);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    // Every problem on the screen, a long one over two lines; the first on
+    // standard error.
+    std::string shown;
+    for (const std::string& line : run.LastScreen().lines)
+      shown += line.rfind("  ", 0) == 0 ? " " + line.substr(2) : "\n" + line;
+    EXPECT_NE(shown.find(c.problem), std::string::npos) << shown;
+    EXPECT_NE(run.err.find(run.LastScreen().lines[2]), std::string::npos) << run.err;
     // Refused before the form: nothing written, nothing handed over.
     EXPECT_EQ(run.transcript.find("Alt-X"), std::string::npos);
     std::vector<std::string> made;
