@@ -418,10 +418,15 @@ std::string CreateTableSql(const TableSchema& table, SqlDialect dialect, bool re
 
 }  // namespace
 
+std::vector<TableSchema> DatabaseTables() {
+  return {ExaminationsTable(), ScoresTable(), TrialsTable({}), ChangesTable(), WideTable()};
+}
+
 std::vector<std::string> SchemaSql(SqlDialect dialect) {
-  return {CreateTableSql(ExaminationsTable(), dialect, false), CreateTableSql(ScoresTable(), dialect, true),
-          CreateTableSql(TrialsTable({}), dialect, true), CreateTableSql(ChangesTable(), dialect, true),
-          CreateTableSql(WideTable(), dialect, true)};
+  std::vector<std::string> sql;
+  for (const TableSchema& table : DatabaseTables())
+    sql.push_back(CreateTableSql(table, dialect, table.name != ExaminationsTable().name));
+  return sql;
 }
 
 std::string AddTrialColumnSql(const Column& column, SqlDialect dialect) {

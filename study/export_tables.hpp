@@ -126,7 +126,10 @@ enum class SqlDialect { kSqlite, kPostgres };
 std::string SqlName(const std::string& name);
 // The type a column is made with.
 std::string SqlType(ColumnType type, SqlDialect dialect);
-// CREATE TABLE statements of the four tables (the trials table with only
+// The tables of a database, examinations first (the others refer to it),
+// the trials table with its key columns only.
+std::vector<TableSchema> DatabaseTables();
+// CREATE TABLE statements of the tables (the trials table with only
 // its key columns: journal columns are added as found). Each primary key
 // leads with id and visit, the index that finds a subject's examinations.
 std::vector<std::string> SchemaSql(SqlDialect dialect);

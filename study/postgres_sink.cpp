@@ -75,9 +75,11 @@ class PostgresSink : public TableSink {
     InTransaction([&] {
       // The tables there are checked before any is made beside them.
       std::vector<SchemaColumn> present;
+      std::string names;
+      for (const TableSchema& table : DatabaseTables()) names += (names.empty() ? "'" : ", '") + table.name + "'";
       PGresult* result = Check(PQexec(
           db_,
-          "SELECT c.table_name, c.column_name, c.data_type, k.column_name IS NOT NULL"
+          ("SELECT c.table_name, c.column_name, c.data_type, k.column_name IS NOT NULL"
           " FROM information_schema.columns c LEFT JOIN ("
           "  SELECT u.table_name, u.column_name FROM information_schema.table_constraints t"
           "  JOIN information_schema.key_column_usage u ON u.constraint_name = t.constraint_name"
@@ -85,7 +87,7 @@ class PostgresSink : public TableSink {
           "  WHERE t.constraint_type = 'PRIMARY KEY' AND t.table_schema = current_schema()) k"
           " ON k.table_name = c.table_name AND k.column_name = c.column_name"
           " WHERE c.table_schema = current_schema()"
-          " AND c.table_name IN ('examinations', 'scores', 'trials', 'changes')"));
+          " AND c.table_name IN (" + names + ")").c_str()));
       for (int r = 0; r < PQntuples(result); ++r) {
         present.push_back({PQgetvalue(result, r, 0), PQgetvalue(result, r, 1), PQgetvalue(result, r, 2),
                            PQgetvalue(result, r, 3)[0] == 't'});

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "common/errors.hpp"
-#include "study/change_report.hpp"
 
 namespace velkor::study {
 namespace {
@@ -22,7 +21,7 @@ std::vector<std::string> CheckSchema(const std::vector<SchemaColumn>& present, S
   auto refuse = [&](const std::string& table, const std::string& what) {
     throw FatalError("The database holds tables of another layout (" + table + ": " + what + ")", target);
   };
-  for (const TableSchema& table : {ExaminationsTable(), ScoresTable(), TrialsTable({}), ChangesTable()}) {
+  for (const TableSchema& table : DatabaseTables()) {
     // A table not there yet is made as the export's.
     if (std::none_of(present.begin(), present.end(), [&](const SchemaColumn& c) { return c.table == table.name; }))
       continue;

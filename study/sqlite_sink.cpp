@@ -66,10 +66,10 @@ class SqliteSink : public TableSink {
     Exec("BEGIN IMMEDIATE");
     // The tables there are checked before any is made beside them.
     std::vector<SchemaColumn> present;
-    for (const char* table : {"examinations", "scores", "trials", "changes"}) {
-      sqlite3_stmt* info = Prepare(std::string("PRAGMA table_info(") + table + ")");
+    for (const TableSchema& table : DatabaseTables()) {
+      sqlite3_stmt* info = Prepare("PRAGMA table_info(" + SqlName(table.name) + ")");
       while (sqlite3_step(info) == SQLITE_ROW) {
-        present.push_back({table, reinterpret_cast<const char*>(sqlite3_column_text(info, 1)),
+        present.push_back({table.name, reinterpret_cast<const char*>(sqlite3_column_text(info, 1)),
                            reinterpret_cast<const char*>(sqlite3_column_text(info, 2)),
                            sqlite3_column_int(info, 5) > 0});
       }

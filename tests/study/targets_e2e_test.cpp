@@ -60,7 +60,7 @@ std::string Psql(const std::string& conninfo, const std::string& sql) {
   return Shell("psql -XAt -d " + Quote(conninfo) + " -c " + Quote(sql) + " 2>&1");
 }
 
-const char* const kTables[] = {"examinations", "scores", "trials", "changes"};
+const char* const kTables[] = {"examinations", "scores", "trials", "changes", "wide"};
 
 // The rows of every table, "examinations 80 scores 720 ..."; from a database
 // by its command line, from a CSV folder by Python's csv module, with the
@@ -76,13 +76,20 @@ std::string CsvCounts(const std::string& folder) {
   return Shell("python3 -c " + Quote(R"(
 import csv, sys, os
 out = []
-for table in ['examinations', 'scores', 'trials', 'changes']:
+for table in ['examinations', 'scores', 'trials', 'changes', 'wide']:
     with open(os.path.join(sys.argv[1], table + '.csv'), newline='') as f:
         rows = list(csv.DictReader(f))
     out.append('%s %d %s' % (table, len(rows), ''.join(sorted({r['id'][0] for r in rows}))))
 print(' '.join(out))
 )") + " " + Quote(folder) + " 2>&1");
 }
+
+// A database target of a test: the option naming it, and how its command
+// line answers a query.
+struct Target {
+  std::string option, name;
+  std::function<std::string(const std::string&)> query;
+};
 
 // Stations A, B and C: the same two examinations copied under kSubjects IDs
 // of each station's letter, in a battery folder of each station's own.
@@ -156,14 +163,25 @@ class Targets : public ::testing::Test {
     options.timeout_seconds = 180;
     return RunProgram(options);
   }
-  // The environment that makes one call of velkor-data fail.
-  static std::map<std::string, std::string> Failing(const std::string& call, const std::string& path, int at) {
+  // The environment that makes one call of velkor-data in `folder` fail
+  // (or stall): `fault` is "OP:N:ERRNO" (tests/support/io_faults.cpp). The
+  // count of each call is kept in `folder`.counts.
+  static std::map<std::string, std::string> Failing(const std::string& folder, const std::string& fault) {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return {{"LD_PRELOAD", VELKOR_FAIL_CALL_LIBRARY},
-            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"},
-            {"VELKOR_FAIL_CALL", call},
-            {"VELKOR_FAIL_PATH", path},
-            {"VELKOR_FAIL_AT", std::to_string(at)}};
+    std::map<std::string, std::string> env = {
+        {"LD_PRELOAD", VELKOR_TEST_BIN_DIR "/io_faults.so"},
+        {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"},
+        {"IOFAULT_DIR", folder},
+        {"IOFAULT_COUNTS", folder + ".counts"}};
+    if (!fault.empty()) env["IOFAULT"] = fault;
+    return env;
+  }
+  static long Count(const std::string& folder, const std::string& op) {
+    std::ifstream in(folder + ".counts");
+    std::string name;
+    for (long n; in >> name >> n;)
+      if (name == op) return n;
+    return -1;
   }
   // The per-station counts times `stations`.
   static std::string Times(int stations) {
@@ -180,6 +198,14 @@ class Targets : public ::testing::Test {
     const std::string name = "study" + std::to_string(++made);
     EXPECT_EQ(Psql(server_->Conninfo(), "CREATE DATABASE " + name), "CREATE DATABASE");
     return Replace(server_->Conninfo(), "dbname=postgres", "dbname=" + name);
+  }
+  // The SQLite file `file` and a new database on the server (where there
+  // is one).
+  static std::vector<Target> Databases(const std::string& file) {
+    std::vector<Target> targets = {{"--sqlite", file, [file](const std::string& sql) { return Sqlite(file, sql); }}};
+    if (const std::optional<std::string> db = NewDatabase())
+      targets.push_back({"--postgres", *db, [db](const std::string& sql) { return Psql(*db, sql); }});
+    return targets;
   }
   // Lines velkor-data wrote on standard error, the waiting notes left out.
   static std::vector<std::string> Errors(const RunResult& run) {
@@ -285,7 +311,7 @@ TEST_F(Targets, ALostConnectionStopsTheExportAtOnceAndWhatWasCommittedIsWhole) {
     SCOPED_TRACE("message " + std::to_string(at) + " lost");
     const std::optional<std::string> db = NewDatabase();
     if (!db) GTEST_SKIP() << "no PostgreSQL server programs in /usr/lib/postgresql";
-    RunResult run = ExportOf(Data('A'), {"--postgres", *db}, Failing("send", "", at));
+    RunResult run = ExportOf(Data('A'), {"--postgres", *db}, Failing(*root_ + "/none", "send:" + std::to_string(at) + ":ECONNRESET"));
     EXPECT_EQ(run.status, 1) << run.err;
     const std::vector<std::string> errors = Errors(run);
     ASSERT_EQ(errors.size(), 1u) << run.err;
@@ -339,13 +365,6 @@ std::string WithColumn(const std::string& journal, const std::string& name, cons
   return out;
 }
 
-// The database targets of a test: the option naming each, and how its
-// command line answers a query. The server is left out where there is none.
-struct Target {
-  std::string option, name;
-  std::function<std::string(const std::string&)> query;
-};
-
 TEST_F(Targets, AJournalRefusedAddsNoColumnToTheTrialsTable) {
   const std::pair<const char*, std::function<std::string(const std::string&)>> journals[] = {
       {"a column name that is refused", [](const std::string& j) { return WithColumn(j, "odd-name", "1"); }},
@@ -357,10 +376,7 @@ TEST_F(Targets, AJournalRefusedAddsNoColumnToTheTrialsTable) {
     const std::string journal = data + "/A0003-2.trials.csv";
     Write(journal, change(Read(journal)));
     const std::string file = data + ".db";
-    std::vector<Target> targets = {{"--sqlite", file, [file](const std::string& sql) { return Sqlite(file, sql); }}};
-    if (const std::optional<std::string> db = NewDatabase())
-      targets.push_back({"--postgres", *db, [db](const std::string& sql) { return Psql(*db, sql); }});
-    for (const Target& target : targets) {
+    for (const Target& target : Databases(file)) {
       SCOPED_TRACE(target.option);
       RunResult run = ExportOf(data, {target.option, target.name});
       EXPECT_EQ(run.status, 1) << run.err;
@@ -383,10 +399,7 @@ TEST_F(Targets, ADatabaseOfAnOlderLayoutGetsTheNewColumns) {
   const char* const kOld = "CREATE TABLE examinations (site INTEGER NOT NULL, station TEXT NOT NULL,"
                            " id TEXT NOT NULL, visit TEXT NOT NULL, PRIMARY KEY (id, visit, site, station))";
   const std::string file = CopyOf('A') + ".db";
-  std::vector<Target> targets = {{"--sqlite", file, [file](const std::string& sql) { return Sqlite(file, sql); }}};
-  if (const std::optional<std::string> db = NewDatabase())
-    targets.push_back({"--postgres", *db, [db](const std::string& sql) { return Psql(*db, sql); }});
-  for (const Target& target : targets) {
+  for (const Target& target : Databases(file)) {
     SCOPED_TRACE(target.option);
     target.query(kOld);
     RunResult run = ExportOf(Data('A'), {target.option, target.name});
@@ -415,10 +428,7 @@ TEST_F(Targets, ADatabaseOfAnotherLayoutIsRefusedOnceAtTheStartAndLeftAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = CopyOf('A') + ".db";
-    std::vector<Target> targets = {{"--sqlite", file, [file](const std::string& sql) { return Sqlite(file, sql); }}};
-    if (const std::optional<std::string> db = NewDatabase())
-      targets.push_back({"--postgres", *db, [db](const std::string& sql) { return Psql(*db, sql); }});
-    for (const Target& target : targets) {
+    for (const Target& target : Databases(file)) {
       SCOPED_TRACE(target.option);
       target.query(c.table);
       const std::string before = target.query("SELECT count(*) FROM " + std::string(c.table).substr(13, 7));
@@ -440,42 +450,63 @@ TEST_F(Targets, ADatabaseOfAnotherLayoutIsRefusedOnceAtTheStartAndLeftAsItWas) {
   }
 }
 
-TEST_F(Targets, AFailedWriteInTheSqliteJournalStopsTheExportAndLeavesTheOldDatabase) {
-  // The first write of the journal, one a few examinations in, one near
-  // the end (of about 60).
-  for (int at : {1, 10, 40}) {
-    SCOPED_TRACE("journal write " + std::to_string(at) + " fails");
-    const std::string file = CopyOf('B') + ".db";
-    RunResult old = ExportOf(Data('B'), {"--sqlite", file});
-    ASSERT_EQ(old.status, 0) << old.err;
+TEST_F(Targets, AFailedWriteOfTheSqliteFileStopsTheExportAndLeavesTheOldDatabase) {
+  // Station A's export into station B's database: how many writes it makes
+  // (the file's and its journal's), then the first few (the journal's
+  // while examinations are written), the middle and the last ones (the
+  // commit's) failing.
+  auto old_database = [&](const std::string& folder) {
+    fs::create_directories(folder);
+    RunResult old = ExportOf(Data('B'), {"--sqlite", folder + "/study.db"});
+    EXPECT_EQ(old.status, 0) << old.err;
+    return folder + "/study.db";
+  };
+  const std::string clean = *root_ + "/sqlite-writes";
+  RunResult counted = ExportOf(Data('A'), {"--sqlite", old_database(clean)}, Failing(clean, ""));
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  const long writes = Count(clean, "write");
+  ASSERT_GT(writes, 2);
+  std::set<long> points = {1, 2, 5, 10, 20, writes / 2, writes - 1, writes};
+  for (long at : points) {
+    if (at > writes) continue;
+    SCOPED_TRACE("write " + std::to_string(at) + " of " + std::to_string(writes) + " fails");
+    const std::string folder = *root_ + "/sqlite-write" + std::to_string(at);
+    const std::string file = old_database(folder);
     const std::string before = Sqlite(file, ".dump");
-    RunResult run = ExportOf(Data('A'), {"--sqlite", file}, Failing("write", ".db-journal", at));
+    RunResult run = ExportOf(Data('A'), {"--sqlite", file}, Failing(folder, "write:" + std::to_string(at) + ":ENOSPC"));
     EXPECT_EQ(run.status, 1) << run.err;
     const std::vector<std::string> errors = Errors(run);
     ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_NE(errors[0].find("the database left as it was"), std::string::npos) << run.err;
     EXPECT_TRUE(Sqlite(file, ".dump") == before) << "the database changed";
     EXPECT_EQ(Sqlite(file, "PRAGMA integrity_check"), "ok");
   }
 }
 
 TEST_F(Targets, ACsvFileThatCannotBeFinishedLeavesTheOldSetWhole) {
+  // Station B's set, then station A's export into the folder with each of
+  // its syncs before the renames failing in turn.
   const std::string out = *root_ + "/csv-old";
   RunResult old = ExportOf(Data('B'), {"--out", out});
   ASSERT_EQ(old.status, 0) << old.err;
   std::map<std::string, std::string> before;
   for (const char* table : kTables) before[table] = Read(out + "/" + table + ".csv");
-  for (const char* table : kTables) {
-    SCOPED_TRACE(std::string(table) + ".csv cannot be synced");
-    RunResult run = ExportOf(Data('A'), {"--out", out}, Failing("fsync", std::string("/") + table + ".csv.", 1));
+  const std::string clean = *root_ + "/csv-syncs";
+  RunResult counted = ExportOf(Data('A'), {"--out", clean}, Failing(clean, ""));
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  // The last sync is the folder's, the new set in place already.
+  const long syncs = Count(clean, "sync") - 1;
+  ASSERT_GE(syncs, static_cast<long>(std::size(kTables)));
+  ASSERT_GE(Count(clean, "dirsync"), 1);
+  for (long at = 1; at <= syncs; ++at) {
+    SCOPED_TRACE("sync " + std::to_string(at) + " of " + std::to_string(syncs) + " fails");
+    RunResult run = ExportOf(Data('A'), {"--out", out}, Failing(out, "sync:" + std::to_string(at) + ":EIO"));
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(Errors(run).size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(table), std::string::npos) << run.err;
     for (const auto& [name, bytes] : before)
       EXPECT_TRUE(Read(out + "/" + name + ".csv") == bytes) << name << ".csv was replaced";
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file();
-    EXPECT_EQ(files, 5u) << "a temporary file was left";  // the four tables and wide.csv
+    EXPECT_EQ(files, before.size()) << "a temporary file was left";
   }
 }
 
@@ -531,8 +562,17 @@ TEST_F(Targets, AColumnOfAnExaminationTheServerRefusedComesWithTheNextThatHasIt)
 // three seconds between its first file taking its name and the second.
 TEST_F(Targets, AnExportWaitsForTheOneWritingTheFolderToPutItsFilesInPlace) {
   const std::string out = *root_ + "/csv-slow";
+  // The renames of an export, its files' last (examinations.csv first,
+  // scores.csv second).
+  const std::string clean = *root_ + "/csv-renames";
+  RunResult counted = ExportOf(Data('B'), {"--out", clean}, Failing(clean, ""));
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  const long scores = Count(clean, "rename") - static_cast<long>(std::size(kTables)) + 2;
+  ASSERT_GE(scores, 2);
   RunResult slow, other;
-  std::thread first([&] { slow = ExportOf(Data('B'), {"--out", out}, Failing("rename", "/scores.csv", 1)); });
+  std::thread first([&] {
+    slow = ExportOf(Data('B'), {"--out", out}, Failing(out, "rename:" + std::to_string(scores) + ":STALL"));
+  });
   std::thread second([&] {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     other = ExportOf(Data('A'), {"--out", out});

@@ -3,7 +3,11 @@
 // an I/O error at that point. Settings come from the environment:
 //   IOFAULT_DIR     the folder (a host path) whose files are watched
 //   IOFAULT         "OP:N:ERRNO": the Nth OP (open, write, sync, rename)
-//                   fails with ERRNO (EIO, ENOSPC); unset: nothing fails
+//                   fails with ERRNO (EIO, ENOSPC); unset: nothing fails.
+//                   OP send is every send on a socket, the folder aside:
+//                   the Nth shuts its connection down, as a network that
+//                   goes. ERRNO STALL does not fail: the call waits three
+//                   seconds first, as on a slow disk
 //   IOFAULT_COUNTS  a file that is given the count of each OP so far, and
 //                   of the syncs of the folder itself ("dirsync")
 #include <dlfcn.h>
@@ -14,13 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-enum { kOpen, kWrite, kSync, kRename, kOps };
-const char* const kNames[kOps] = {"open", "write", "sync", "rename"};
+enum { kOpen, kWrite, kSync, kRename, kSend, kOps };
+const char* const kNames[kOps] = {"open", "write", "sync", "rename", "send"};
 long counts[kOps];
 long folder_syncs;
 int watched[4096];
@@ -47,8 +52,8 @@ void SaveCounts(void) {
   const int fd = real_open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
   char text[256];
-  int len = snprintf(text, sizeof text, "open %ld\nwrite %ld\nsync %ld\nrename %ld\ndirsync %ld\n",
-                     counts[kOpen], counts[kWrite], counts[kSync], counts[kRename], folder_syncs);
+  int len = snprintf(text, sizeof text, "open %ld\nwrite %ld\nsync %ld\nrename %ld\nsend %ld\ndirsync %ld\n",
+                     counts[kOpen], counts[kWrite], counts[kSync], counts[kRename], counts[kSend], folder_syncs);
   real_write(fd, text, static_cast<size_t>(len));
   real_close(fd);
 }
@@ -64,7 +69,14 @@ int Fails(int op) {
   char code[16];
   if (sscanf(fault, "%15[a-z]:%ld:%15[A-Z]", name, &n, code) != 3) return 0;
   if (strcmp(name, kNames[op]) != 0 || n != counts[op]) return 0;
-  errno = strcmp(code, "ENOSPC") == 0 ? ENOSPC : strcmp(code, "EDQUOT") == 0 ? EDQUOT : EIO;
+  if (strcmp(code, "STALL") == 0) {
+    sleep(3);
+    return 0;
+  }
+  errno = strcmp(code, "ENOSPC") == 0   ? ENOSPC
+          : strcmp(code, "EDQUOT") == 0 ? EDQUOT
+          : strcmp(code, "ECONNRESET") == 0 ? ECONNRESET
+                                            : EIO;
   return 1;
 }
 
@@ -163,6 +175,16 @@ int rename(const char* from, const char* to) {
   REAL(rename, int (*)(const char*, const char*));
   if ((Inside(from) || Inside(to)) && Fails(kRename)) return -1;
   return real_rename(from, to);
+}
+ssize_t send(int fd, const void* bytes, size_t size, int flags) {
+  REAL(send, ssize_t(*)(int, const void*, size_t, int));
+  if (Fails(kSend)) {
+    const int error = errno;
+    shutdown(fd, SHUT_RDWR);
+    errno = error;
+    return -1;
+  }
+  return real_send(fd, bytes, size, flags);
 }
 int link(const char* from, const char* to) {
   REAL(link, int (*)(const char*, const char*));
