@@ -8,6 +8,19 @@
 
 namespace velkor {
 
+// The folders of a PATH-like list, in order, empty parts left out.
+inline std::vector<std::filesystem::path> SplitFolderList(const std::string& list, char separator) {
+  std::vector<std::filesystem::path> folders;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(separator, start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) folders.emplace_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
 // Where the programs are looked for, in order: this program's own folder,
 // then the folders of PATH.
 std::vector<std::filesystem::path> ProgramSearchFolders();

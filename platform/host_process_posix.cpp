@@ -17,14 +17,7 @@ std::vector<std::filesystem::path> ProgramSearchFolders() {
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) dirs.push_back(self.parent_path());
   if (const char* path = std::getenv("PATH")) {
-    std::string all = path;
-    size_t start = 0;
-    while (start <= all.size()) {
-      size_t end = all.find(':', start);
-      if (end == std::string::npos) end = all.size();
-      if (end > start) dirs.emplace_back(all.substr(start, end - start));
-      start = end + 1;
-    }
+    for (auto& folder : SplitFolderList(path, ':')) dirs.push_back(std::move(folder));
   }
   return dirs;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/pc.hpp"
+#include "platform/print_command.hpp"
 
 namespace velkor {
 
@@ -23,7 +24,7 @@ class ConfiguredPrinter final : public Printer {
   std::string target_;
   std::FILE* out_ = nullptr;
   bool pipe_ = false;
-  int said_ = -1;  // what the print command writes, instead of the screen
+  PrintCommandSaid* said_ = nullptr;  // what the print command writes, instead of the screen
   std::string problem_;
 };
 

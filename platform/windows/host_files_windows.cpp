@@ -9,6 +9,7 @@
 
 #include "platform/files.hpp"
 #include "platform/host_files.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace velkor::files {
 
@@ -31,15 +32,6 @@ std::string HostPath(std::string_view old_path) {
 
 namespace {
 
-std::wstring Wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-  wide.resize(static_cast<size_t>(size) - 1);
-  return wide;
-}
-
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return ENOENT;
@@ -55,14 +47,14 @@ int ErrnoOf(DWORD error) {
 // NTFS replaces the name in one step; write-through makes the move reach
 // the disk before we go on, as the folder sync does on POSIX.
 int RenameReplacing(const char* from, const char* to) {
-  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return 0;
   errno = ErrnoOf(GetLastError());
   return -1;
 }
 
 int RenameNew(const char* from, const char* to) {
-  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
   const DWORD error = GetLastError();
   errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : ErrnoOf(error);
   return -1;

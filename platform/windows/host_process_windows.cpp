@@ -26,14 +26,7 @@ std::vector<std::filesystem::path> ProgramSearchFolders() {
     self.resize(self.size() * 2);
   }
   if (const char* path = std::getenv("PATH")) {
-    std::string all = path;
-    size_t start = 0;
-    while (start <= all.size()) {
-      size_t end = all.find(';', start);
-      if (end == std::string::npos) end = all.size();
-      if (end > start) dirs.emplace_back(all.substr(start, end - start));
-      start = end + 1;
-    }
+    for (auto& folder : SplitFolderList(path, ';')) dirs.push_back(std::move(folder));
   }
   return dirs;
 }

@@ -5,29 +5,18 @@
 #include <random>
 #include <string>
 
-namespace {
-
-std::wstring Wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-  wide.resize(static_cast<size_t>(size) - 1);
-  return wide;
-}
-
-}  // namespace
+#include "platform/windows/wide_text.hpp"
 
 extern "C" int velkor_lstat(const char* path, struct stat* st) {
   if (::stat(path, st) != 0) {
     // A dangling link is still there to refuse.
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(velkor::WideText(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return -1;
     std::memset(st, 0, sizeof *st);
     st->st_mode = S_IFLNK;
     return 0;
   }
-  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  const DWORD attributes = GetFileAttributesW(velkor::WideText(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     st->st_mode = static_cast<decltype(st->st_mode)>((st->st_mode & ~S_IFMT) | S_IFLNK);
   return 0;
@@ -45,7 +34,7 @@ extern "C" int velkor_mkostemp(char* name_template, int flags) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (size_t i = length - 6; i < length; ++i) name_template[i] = kLetters[random() % 36];
     // Shared for deleting: the file is put in its place while still open.
-    const HANDLE handle = CreateFileW(Wide(name_template).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = CreateFileW(velkor::WideText(name_template).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
