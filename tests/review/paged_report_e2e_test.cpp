@@ -401,12 +401,7 @@ TEST(PagedReport, PageOneOfTheSampleBatteryFitsTheScreen) {
   examiner.env = {{"VELKOR_SUBJECT", "rt=300,sd=0,hit=1,fa=0,seed=1"}, {"VELKOR_EXEC", "print"}, {"windir", ""}};
   const RunResult session = RunProgram(examiner);
   ASSERT_EQ(session.status, 0) << session.err;
-  RunOptions review;
-  review.program = "review";
-  review.fixture = session.dir;
-  review.keys = "key Enter\nkey Backspace\nkey C\nkey Esc\n";
-  review.env = {{"VELKOR_EXEC", "print"}};
-  const RunResult run = RunProgram(review);
+  const RunResult run = RunReviewIn(session.dir, "key Enter\nkey Backspace\nkey C\nkey Esc\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> labels = {
       "Simple RT 1 - Dominant Hand",  "Simple RT - Nondominant Hand", "Choice Reaction Time - Digits",
@@ -588,14 +583,8 @@ TEST(PagedReport, EachExaminationKeepsItsReportsBesideItsResultsFile) {
     EXPECT_EQ(first.File(std::string("RTDATA/00042-1.review") + extension), first.File(std::string("review") + extension));
   }
   // The next examination, in the same folder.
-  RunOptions next;
-  next.program = "review";
-  next.fixture = first.dir;
-  next.args = {"RTDATA/00077-1.DAT"};
-  next.keys = "key d\nkey Esc\n";
-  next.files = {{"RTDATA/00077-1.DAT", other}};
-  next.env = {{"VELKOR_EXEC", "print"}};
-  const RunResult second = RunProgram(next);
+  const RunResult second =
+      RunReviewIn(first.dir, "key d\nkey Esc\n", {"RTDATA/00077-1.DAT"}, {{"RTDATA/00077-1.DAT", other}});
   ASSERT_EQ(second.status, 0) << second.err;
   for (const char* extension : {".txt", ".prn", ".png"}) {
     SCOPED_TRACE(extension);

@@ -37,6 +37,20 @@ inline RunResult RunReviewReport(ReviewRun review) {
   return RunProgram(options);
 }
 
+// review in the folder an earlier run left (a session's, say), as the
+// hand-over starts it when `args` is empty.
+inline RunResult RunReviewIn(const std::string& folder, std::string keys, std::vector<std::string> args = {},
+                             std::map<std::string, std::string> files = {}) {
+  RunOptions options;
+  options.program = "review";
+  options.fixture = folder;
+  options.args = std::move(args);
+  options.keys = std::move(keys);
+  options.files = std::move(files);
+  options.env = {{"VELKOR_EXEC", "print"}};
+  return RunProgram(options);
+}
+
 // The screen on which the n-th key named `reason` was pressed (n from 1).
 inline std::vector<std::string> ScreenAt(const RunResult& run, const std::string& reason, int n = 1) {
   for (const auto& screen : run.Screens())

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/review/norms_fixture.hpp"
+#include "tests/review/report_support.hpp"
 #include "tests/review/results_text.hpp"
 #include "tests/support/run_program.hpp"
 
@@ -254,12 +255,7 @@ TEST(ReviewStart, ASessionTheExaminerStoppedIsSaidSoWithTheTasksGiven) {
   const RunResult run = RunProgram(examiner);
   ASSERT_EQ(run.status, 0) << run.err << run.transcript;
 
-  RunOptions review;
-  review.program = "review";
-  review.fixture = run.dir;
-  review.keys = "key d\nkey Esc\n";
-  review.env = {{"VELKOR_EXEC", "print"}};
-  const RunResult reviewed = RunProgram(review);
+  const RunResult reviewed = RunReviewIn(run.dir, "key d\nkey Esc\n");
   ASSERT_EQ(reviewed.status, 0) << reviewed.err;
   const std::string note = "NOTE: the examiner stopped the session: 0 of 12 tasks given.";
   const auto page = ScreenBefore(reviewed, "key Esc");
