@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/pc_base.hpp"
 
@@ -124,6 +126,90 @@ TEST(CriticalSection, NamesWhatAnUnprivilegedProgramIsRefused) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 capset, 11 report, 12 policy, 13 not given back";
+}
+
+// Another program's real-time thread confined to a processor keeps ours
+// off it (pinned there at real-time priority, ours could starve for good,
+// keys and signals with it); with every processor so held it goes without
+// real-time priority and says so.
+TEST(CriticalSection, KeepsOffAProcessorAnotherProgramsRealTimeThreadHolds) {
+  cpu_set_t ours;
+  ASSERT_EQ(sched_getaffinity(0, sizeof ours, &ours), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+    if (CPU_ISSET(c, &ours)) cpus.push_back(c);
+  if (cpus.size() < 2) GTEST_SKIP() << "needs two processors";
+  const int held = cpus[0], free_cpu = cpus[1];
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  // The other program: a real-time thread confined to `held`, asleep
+  // until told to end (it never spins: the test machine stays usable).
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::close(go[1]);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(held, &one);
+    sched_param fifo{};
+    fifo.sched_priority = 20;
+    if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_FIFO, &fifo) != 0)
+      _exit(1);
+    char byte;
+    (void)!read(go[0], &byte, 1);
+    _exit(0);
+  }
+  ::close(go[0]);
+  // Until it has its priority, or it could not get one.
+  for (int k = 0; k < 200 && sched_getscheduler(other) != SCHED_FIFO; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (sched_getscheduler(other) != SCHED_FIFO) {
+    ::close(go[1]);
+    waitpid(other, nullptr, 0);
+    GTEST_SKIP() << "no real-time scheduling here";
+  }
+  struct Case {
+    const char* name;
+    std::vector<int> allowed;
+    int pinned_to;  // -1: no processor and no real-time priority
+  };
+  const Case cases[] = {
+      {"started on the held one, moved to the free one", {held, free_cpu}, free_cpu},
+      {"only the held one: no real-time priority", {held}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(go[1]);
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(held, &set);
+      sched_setaffinity(0, sizeof set, &set);  // running on the held one now
+      sched_yield();
+      for (int cpu : c.allowed) CPU_SET(cpu, &set);
+      sched_setaffinity(0, sizeof set, &set);
+      CriticalSection section;
+      section.Begin();
+      const Scheduling during = Now();
+      if (c.pinned_to < 0) {
+        if (during.policy == SCHED_FIFO) _exit(2);
+        if (section.Report().find("no real-time scheduling") == std::string::npos) _exit(3);
+      } else {
+        if (CPU_COUNT(&during.processors) != 1 || !CPU_ISSET(c.pinned_to, &during.processors)) _exit(4);
+        if (during.policy != SCHED_FIFO) _exit(5);
+      }
+      section.End();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 real-time beside it, 3 not said, 4 wrong processor, 5 not real-time";
+  }
+  ::close(go[1]);
+  waitpid(other, nullptr, 0);
 }
 
 // On the virtual clock nothing real is timed and many runs share the
