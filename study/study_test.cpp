@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,152 @@ TEST(StudySessionFile, FlatFieldsAreReadAndAnythingElseIsRefused) {
     EXPECT_THROW(ReadSessionFile(path), FatalError) << bad;
   }
   fs::remove(path);
+}
+
+// A visit as rows of the tables: `scores` are (block, task, measure,
+// status, raw, T[, custom task]).
+struct ScoreLine {
+  int block, task, measure;
+  const char* status;
+  const char* raw;
+  const char* t_score;
+  int custom = 0;
+};
+VisitRows Visit(const char* visit, const char* date, std::vector<ScoreLine> scores) {
+  VisitRows rows;
+  rows.examination.assign(ExaminationsTable().columns.size(), "");
+  auto set = [&](const char* column, const std::string& value) {
+    rows.examination[ColumnAt(ExaminationsTable(), column)] = value;
+  };
+  set("site", "1");
+  set("station", "s1");
+  set("id", "00123");
+  set("visit", visit);
+  set("date", date);
+  set("results_file", std::string("00123-") + visit + ".DAT");
+  for (const ScoreLine& line : scores) {
+    Row row(ScoresTable().columns.size(), "");
+    auto cell = [&](const char* column, const std::string& value) { row[ColumnAt(ScoresTable(), column)] = value; };
+    for (const char* key : {"site", "station", "id", "visit"})
+      cell(key, rows.examination[ColumnAt(ExaminationsTable(), key)]);
+    cell("block", std::to_string(line.block));
+    cell("task", std::to_string(line.task));
+    cell("measure", std::to_string(line.measure));
+    cell("status", line.status);
+    cell("raw", line.raw);
+    cell("t_score", line.t_score);
+    if (line.custom) cell("custom_task", std::to_string(line.custom));
+    rows.scores.push_back(row);
+  }
+  return rows;
+}
+const ChangeRow& ChangeOf(const std::vector<ChangeRow>& changes, int task, int measure, const std::string& visit) {
+  for (const ChangeRow& c : changes)
+    if (c.task == task && c.measure == measure && c.visit == visit) return c;
+  static const ChangeRow kNone;
+  ADD_FAILURE() << "no change row of task " << task << " measure " << measure << " visit " << visit;
+  return kNone;
+}
+
+TEST(StudyChanges, FromTheFirstAndThePreviousVisitEachMeasureInItsOwnDirection) {
+  // Three visits (given out of order) of task 3, every measure with figures
+  // whose standard error is 10 (sd 10, r 0.5), no practice effect.
+  RetestTable retest;
+  for (int m = 1; m <= 5; ++m) retest.figures[{3, m}] = {0.5, 0, m == 5 ? 0.01 : 10};
+  const std::vector<ChangeRow> changes = ComputeChanges(
+      {Visit("3", "2027-03-01",
+             {{1, 3, 1, "scored", "37", "50"}, {1, 3, 2, "scored", "520", "35"}, {1, 3, 3, "scored", "2", "20"},
+              {1, 3, 4, "scored", "25", "20"}, {1, 3, 5, "scored", "0.7", "30"}}),
+       Visit("1", "2027-01-01",
+             {{1, 3, 1, "scored", "20", "60"}, {1, 3, 2, "scored", "300", "55"}, {1, 3, 3, "scored", "6", "58"},
+              {1, 3, 4, "scored", "1", "60"}, {1, 3, 5, "scored", "0.9", "62"}}),
+       Visit("2", "2027-02-01",
+             {{1, 3, 1, "scored", "19", "61"}, {1, 3, 2, "scored", "320", "50"}, {1, 3, 3, "scored", "5", "55"},
+              {1, 3, 4, "scored", "2", "57"}, {1, 3, 5, "scored", "0.95", "66"}})},
+      &retest);
+  struct Case {
+    int measure;
+    std::optional<int> from_first, from_previous;  // of visit 3
+    double rci;
+    const char* judgement;
+  } cases[] = {
+      {1, -10, -11, 1.8, "reliably worse"},    // range 19 -> 37 ms: longer is worse, beyond 1.645
+      {2, -20, -15, 20, "reliably worse"},     // mean RT 320 -> 520 ms
+      {3, -38, -35, -0.3, ""},                 // true positives 5 -> 2: fewer is worse, not reliably
+      {4, -40, -37, 2.3, "reliably worse"},    // false positives 2 -> 25: more is worse
+      {5, -32, -36, -25, "reliably worse"},    // A' 0.95 -> 0.7: lower is worse
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("measure " + std::to_string(c.measure));
+    const ChangeRow& third = ChangeOf(changes, 3, c.measure, "3");
+    EXPECT_EQ(third.visit_order, 3);
+    EXPECT_EQ(third.from_first, c.from_first);
+    EXPECT_EQ(third.from_previous, c.from_previous);
+    ASSERT_TRUE(third.rci);
+    EXPECT_NEAR(*third.rci, c.rci, 1e-9);
+    EXPECT_EQ(third.judgement, c.judgement);
+    EXPECT_FALSE(ChangeOf(changes, 3, c.measure, "1").from_first);
+    EXPECT_FALSE(ChangeOf(changes, 3, c.measure, "1").rci);
+    // The table row, each figure under its own column.
+    const Row row = ChangeTableRow(third);
+    auto cell = [&](const char* column) { return row[ColumnAt(ChangesTable(), column)]; };
+    EXPECT_EQ(cell("change_from_first"), std::to_string(*c.from_first));
+    EXPECT_EQ(cell("change_from_previous"), std::to_string(*c.from_previous));
+    EXPECT_EQ(cell("visit_order"), "3");
+    EXPECT_EQ(cell("judgement"), c.judgement);
+    EXPECT_NEAR(std::stod(cell("rci")), c.rci, 0.005);
+  }
+  // The other way: a faster mean RT and more true positives are better.
+  const std::vector<ChangeRow> better = ComputeChanges(
+      {Visit("1", "2027-01-01", {{1, 3, 2, "scored", "400", "40"}, {1, 3, 3, "scored", "2", "40"}}),
+       Visit("2", "2027-02-01", {{1, 3, 2, "scored", "300", "55"}, {1, 3, 3, "scored", "30", "58"}})},
+      &retest);
+  EXPECT_EQ(ChangeOf(better, 3, 2, "2").judgement, "reliably better");
+  EXPECT_EQ(ChangeOf(better, 3, 3, "2").judgement, "reliably better");
+}
+
+TEST(StudyChanges, RepeatedCustomSkippedAndUnnormedTasksAreTakenAsTheScreeningTakesThem) {
+  RetestTable retest;
+  retest.figures[{9, 3}] = {0.5, 0, 1};
+  retest.figures[{1, 2}] = {0.5, 0, 10};
+  const std::vector<ChangeRow> changes = ComputeChanges(
+      {Visit("1", "2027-01-01",
+             {// Task 1 twice: the second run is the one taken.
+              {1, 1, 2, "scored", "400", "30"},
+              {2, 1, 2, "scored", "300", "55"},
+              // A custom task scored as task 9: never in the changes.
+              {3, 9, 3, "custom", "1", "", 25},
+              // Task 9 without norms: a raw value, no T.
+              {4, 9, 3, "no norms", "4", ""}}),
+       Visit("2", "2027-02-01",
+             {// Task 1 run, then skipped: the run is taken.
+              {1, 1, 2, "scored", "320", "50"},
+              {2, 1, 2, "skipped", "", ""},
+              {3, 9, 3, "no norms", "6", ""},
+              {4, 9, 3, "custom", "0", "", 25}}),
+       Visit("3", "2027-03-01", {{1, 1, 2, "skipped", "", ""}, {2, 9, 3, "not scorable", "6", ""}})},
+      &retest);
+  const ChangeRow& t1v2 = ChangeOf(changes, 1, 2, "2");
+  EXPECT_TRUE(t1v2.given);
+  EXPECT_EQ(t1v2.raw_text, "320");
+  EXPECT_EQ(t1v2.from_previous, -5);
+  EXPECT_NEAR(*t1v2.rci, 2.0, 1e-9);  // (320 - 300) / 10
+  const ChangeRow& t1v3 = ChangeOf(changes, 1, 2, "3");
+  EXPECT_FALSE(t1v3.given);  // only skipped
+  EXPECT_EQ(t1v3.raw_text, "");
+  EXPECT_FALSE(t1v3.rci);
+  // Task 9: the standard blocks only; an index without norms, none for a
+  // block that could not be scored.
+  EXPECT_EQ(ChangeOf(changes, 9, 3, "1").raw_text, "4");
+  EXPECT_FALSE(ChangeOf(changes, 9, 3, "2").scored);
+  EXPECT_FALSE(ChangeOf(changes, 9, 3, "2").from_first);
+  EXPECT_NEAR(*ChangeOf(changes, 9, 3, "2").rci, 2.0, 1e-9);  // (6 - 4) / 1
+  EXPECT_EQ(ChangeOf(changes, 9, 3, "2").judgement, "reliably better");
+  EXPECT_TRUE(ChangeOf(changes, 9, 3, "3").given);
+  EXPECT_FALSE(ChangeOf(changes, 9, 3, "3").rci);
+  size_t rows = 0;
+  for (const ChangeRow& c : changes) rows += c.task == 9 ? 1 : 0;
+  EXPECT_EQ(rows, 3u) << "one row per visit, the custom task's none";
 }
 
 TEST(StudyRetest, TheReliableChangeIndexIsCorrectedForPractice) {

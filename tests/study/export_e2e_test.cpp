@@ -223,6 +223,9 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   EXPECT_EQ(exams[0].at("id"), "00201");
   EXPECT_EQ(exams[0].at("date"), "2026-12-22");
   EXPECT_EQ(exams[0].at("completed_tasks"), "12");
+  EXPECT_EQ(exams[0].at("scored_tasks"), "12");
+  EXPECT_EQ(exams[0].at("session_end"), "normal");
+  EXPECT_EQ(exams[0].at("started").substr(0, 10), "2026-12-22");
   EXPECT_EQ(exams[0].at("verdict"), "within normal limits");  // only the simple tasks are slow
   EXPECT_EQ(exams[1].at("age"), "19");
   EXPECT_EQ(exams[1].at("verdict"), "not judged");  // three tasks are too few
@@ -231,6 +234,40 @@ TEST(StudyExport, EveryScoreIsTheOneReviewPrintsForTheSameFile) {
   for (const std::string id : {"00201", "00202"})
     compared += ExpectReviewShows(scores, id, second.dir, second.File("DATA/" + id + "-1.DAT"));
   EXPECT_GE(compared, 20);
+  // Outside normal limits far below the norm, never near it; A' as the
+  // results file holds it, four decimals.
+  for (const auto& row : scores) {
+    if (row.at("status") != "scored") continue;
+    const double z = std::stod(row.at("z"));
+    if (z <= -3) {
+      EXPECT_EQ(row.at("outside"), "1") << row.at("id") << " block " << row.at("block");
+    }
+    if (z >= -1) {
+      EXPECT_EQ(row.at("outside"), "0") << row.at("id") << " block " << row.at("block");
+    }
+  }
+  bool fine_a_prime = false;
+  for (const std::string id : {"00201", "00202"}) {
+    std::map<int, std::string> row3;  // block -> its A' field
+    int block = 0, previous = -1;
+    for (const std::string& line : TextLines(second.File("DATA/" + id + "-1.DAT"))) {
+      if (line.size() < 18 || line[13] != 'T' || line.substr(14, 4) == "   0" || line.substr(14, 4) == "   1" ||
+          line.substr(14, 4) == "   2" || line.substr(14, 4) == "TIME")
+        continue;
+      const int row = line[17] - '0';
+      if (row <= previous) ++block;
+      if (row == 0 && previous == -1) block = 1;
+      previous = row;
+      if (row == 3 && line.size() >= 38) row3[block] = line.substr(29, 9);
+    }
+    for (const auto& [b, field] : row3) {
+      const auto m = MeasuresOf(scores, id, b);
+      if (!m.count("a_prime")) continue;
+      EXPECT_DOUBLE_EQ(std::stod(m.at("a_prime").at("raw")), std::stod(field)) << id << " block " << b;
+      fine_a_prime |= field.find_last_not_of("0 ") > field.find('.') + 2;
+    }
+  }
+  EXPECT_TRUE(fine_a_prime) << "no A' with more than two decimals to compare";
   // The slow subject is marked somewhere, or the comparison proved little.
   EXPECT_NE(exported.File("scores.csv").find(",***,"), std::string::npos);
 
@@ -305,7 +342,10 @@ TEST(StudyExport, EveryTrialRowIsAsWideAsTheHeaderWithEveryCellUnderItsName) {
   };
   Shape shapes[] = {{"as examiner writes it", written},
                     {"an older journal, without the columns after visit", {}},
-                    {"cells holding a comma, a quote and a line end", written}};
+                    {"cells holding a comma, a quote and a line end", written},
+                    {"its columns in another order (rewritten by another program)", {}}};
+  for (const std::vector<std::string>& record : written)
+    shapes[3].journal.emplace_back(record.rbegin(), record.rend());
   for (const std::vector<std::string>& record : written)
     shapes[1].journal.emplace_back(record.begin(), record.begin() + visit_at + 1);
   const size_t key_at = std::find(header.begin(), header.end(), "key") - header.begin();
@@ -577,9 +617,15 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
   LineOf(lines2, "  10").replace(37, 4, "   0");
   LineOf(lines2, "  11") = LineOf(lines2, "  11").substr(0, 18) + "    0";
   LineOf(lines2, "  12") = LineOf(lines2, "  12").substr(0, 18) + "       0    0.00    0    0    0    0.00";
+  // Visit "12b" (no journal): visit 2 again, its last block cut short.
+  std::vector<std::string> lines3;
+  for (const std::string& line : TextLines(made.File("DATA/00123-2.DAT")))
+    if (line.size() < 18 || (line.substr(14, 4) != "  93" && line.substr(14, 4) != "  94" && line.substr(14, 4) != "  95"))
+      lines3.push_back("00123 12b" + line.substr(9));
   const std::string norms = made.File("norms.nrm").substr(0, ((3 - 1) * 205 + 183) * 12);
   RunResult exported = Export(made.dir, {"export", "--out", ".", "--sqlite", "study.db"},
                               {{"DATA/00123-1.DAT", Joined(lines)}, {"DATA/00123-2.DAT", Joined(lines2)},
+                               {"DATA/00123-12.DAT", Joined(lines3)},
                                {"norms.nrm", norms}, {"retest.csv", "task,measure,r,practice_effect,sd\n1,2,0.5,0,50\n9,3,0.5,0,2\n"}});
   ASSERT_EQ(exported.status, 0) << exported.err;
   const std::string db = exported.dir + "/study.db";
@@ -599,6 +645,8 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
       {"skipped", "1", 3, "false_positives", "", false},  {"skipped", "1", 3, "a_prime", "", false},
       {"no norms", "1", 4, "mean_rt", "301", false},      {"no norms", "1", 4, "true_positives", "6", false},
       {"no norms", "1", 4, "false_positives", "0", false}, {"no norms", "1", 4, "a_prime", "1", false},
+      // A block the file ends inside: nothing of it was measured for sure.
+      {"not scorable", "12b", 3, "mean_rt", "", false},   {"not scorable", "12b", 3, "true_positives", "", false},
   };
   const CsvTable table = CsvRows(exported.File("scores.csv"));
   for (const Figures& f : scores) {
@@ -612,6 +660,7 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
     EXPECT_EQ(row->at("raw"), f.raw);
     EXPECT_EQ(!row->at("z").empty(), f.scored);
     EXPECT_EQ(!row->at("t_score").empty(), f.scored);
+    EXPECT_EQ(row->at("norm_group").empty(), !f.scored);
     // The database holds NULL where the file is empty, a number elsewhere.
     const std::vector<std::string> types =
         Query(db, "SELECT typeof(raw), typeof(z), typeof(t_score) FROM scores WHERE visit = '" + std::string(f.visit) +
@@ -662,10 +711,16 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
   EXPECT_EQ(rci("9", "3"), "0.00");
   EXPECT_EQ(ByValue(Query(db, "SELECT * FROM changes"), '|'), ByValue(CsvBody(exported.File("changes.csv")), ','));
 
+  // Tasks run (skipped ones are not) and scored, per examination.
+  std::map<std::string, std::string> counts;
+  for (const auto& exam : CsvRows(exported.File("examinations.csv")))
+    counts[exam.at("visit")] = exam.at("completed_tasks") + "/" + exam.at("scored_tasks");
+  EXPECT_EQ(counts, (std::map<std::string, std::string>{{"1", "2/1"}, {"2", "3/1"}, {"12b", "2/2"}}));
+
   // The wide table: one row per examination, each task's figures from the
   // block its changes take, empty where nothing was measured or scored.
   const CsvTable wide = CsvRows(exported.File("wide.csv"));
-  ASSERT_EQ(wide.size(), 2u);
+  ASSERT_EQ(wide.size(), 3u);
   auto score = [&](const char* visit, int block, const char* measure, const char* column) {
     for (const auto& r : table)
       if (r.at("visit") == visit && r.at("block") == std::to_string(block) && r.at("measure_name") == measure)
@@ -675,6 +730,8 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
   const auto& w1 = wide[0];
   EXPECT_EQ(w1.at("visit"), "1");
   EXPECT_EQ(w1.at("age"), "45");
+  EXPECT_EQ(w1.at("education"), "12");
+  EXPECT_EQ(w1.at("date"), "2026-12-22");
   EXPECT_EQ(w1.at("t01_mean_rt_raw"), score("1", 2, "mean_rt", "raw"));
   EXPECT_EQ(w1.at("t01_mean_rt_z"), score("1", 2, "mean_rt", "z"));
   EXPECT_EQ(w1.at("t01_mean_rt_t"), score("1", 2, "mean_rt", "t_score"));
@@ -684,7 +741,7 @@ TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
     EXPECT_EQ(w1.at(column), "") << column;
   EXPECT_EQ(w1.at("t09_true_positives_raw"), "6");
   EXPECT_EQ(w1.at("t09_false_positives_raw"), "0");
-  const auto& w2 = wide[1];
+  const auto& w2 = *std::find_if(wide.begin(), wide.end(), [](const auto& row) { return row.at("visit") == "2"; });
   EXPECT_EQ(w2.at("t01_mean_rt_raw"), "");
   EXPECT_EQ(w2.at("t03_a_prime_raw"), score("2", 2, "a_prime", "raw"));
   EXPECT_EQ(w2.at("t03_a_prime_z"), score("2", 2, "a_prime", "z"));
