@@ -355,6 +355,36 @@ TEST(LoopClockStep, AStepThatStartsLateIsMadeUpByTheStepsAfterIt) {
   }
 }
 
+// The virtual clock with busy-loop passes of 100 ns, as a real processor's.
+class HundredNsPassClock final : public Clock {
+ public:
+  HundredNsPassClock() : clock_(NineOClock(), TimeBase::Fine) {}
+  uint32_t Ticks() override { return clock_.Ticks(); }
+  int64_t SpinWhileTickByte(uint8_t low_byte) override { return clock_.SpinWhileTickByte(low_byte); }
+  double TimeOfDay() override { return clock_.TimeOfDay(); }
+  LocalDate Date() override { return clock_.Date(); }
+  void BusyLoop(int32_t n) override { clock_.Spend(int64_t{n} * 100); }
+  double PassNs() const override { return 100; }
+  int64_t MonotonicNs() override { return clock_.MonotonicNs(); }
+  bool Virtual() const override { return true; }
+  void SleepUntilNs(int64_t ns) override { clock_.SleepUntilNs(ns); }
+  void Spend(int64_t ns) override { clock_.Spend(ns); }
+
+ private:
+  VirtualClock clock_;
+};
+
+TEST(LoopClockStep, AStepLastsItsLoopPassesAtWhatAPassLasts) {
+  auto pc = MakeTestPc(NineOClock(), {}, std::make_unique<HundredNsPassClock>());
+  LoopClock clock(*pc);
+  clock.LoopsPerMs = 10'000;  // 1 ms of 100 ns passes
+  const int64_t start = pc->Time().MonotonicNs();
+  clock.StepCount = 0;
+  while (clock.StepCount < 100) clock.ClockStep();
+  // 100 steps, and the last one's keyboard poll.
+  EXPECT_NEAR(pc->Time().MonotonicNs() - start, 100'000'000, 10'000);
+}
+
 // A first start on the virtual clock without keys; the keyboard notes when
 // the self-test emptied it (just after the last step of its 5.5 s run) and
 // when the KeyRes run looked at it first (at the end of its first step).
