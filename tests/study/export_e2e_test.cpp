@@ -322,14 +322,11 @@ std::string JournalText(const CsvRecords& records) {
 }
 
 TEST(StudyExport, EveryTrialRowIsAsWideAsTheHeaderWithEveryCellUnderItsName) {
-  Examination one;
-  RunResult first = Examine(one);
-  ASSERT_EQ(first.status, 0) << first.err;
   Examination two;
   two.id = "00124";
   two.when = "2026-12-23T09:00:00";
-  RunResult made = Examine(two, first.dir);
-  ASSERT_EQ(made.status, 0) << made.err;
+  RunResult made = ExamineInTurn({Examination(), two});
+  ASSERT_EQ(made.status, 0);
   const CsvRecords written = PythonCsvRecordsOfText(made.File("DATA/00124-1.trials.csv"));
   ASSERT_GT(written.size(), 1u);
   const std::vector<std::string>& header = written.front();
@@ -445,14 +442,8 @@ std::vector<std::string> CsvBody(const std::string& text) {
 }
 
 TEST(StudyExport, SqliteHoldsTheSameRowsAndAnExportAgainReplacesInPlace) {
-  Examination one;
-  RunResult first = Examine(one);
-  ASSERT_EQ(first.status, 0) << first.err;
-  Examination two;
-  two.visit = "2";
-  two.when = "2027-01-05T10:00:00";
-  RunResult second = Examine(two, first.dir);
-  ASSERT_EQ(second.status, 0) << second.err;
+  RunResult second = ExamineInTurn({Examination(), Visit(Examination(), "2", "2027-01-05T10:00:00")});
+  ASSERT_EQ(second.status, 0);
 
   RunResult exported = Export(second.dir, {"export", "--data", "DATA", "--out", ".", "--sqlite", "study.db"});
   ASSERT_EQ(exported.status, 0) << exported.err;
@@ -593,14 +584,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST(StudyExport, AFigureThatWasNotMeasuredIsEmptyNeverZero) {
-  Examination one;
-  RunResult first = Examine(one);
-  ASSERT_EQ(first.status, 0) << first.err;
-  Examination two = one;
-  two.visit = "2";
-  two.when = "2027-01-05T09:00:00";
-  RunResult made = Examine(two, first.dir);
-  ASSERT_EQ(made.status, 0) << made.err;
+  const Examination one;
+  RunResult made = ExamineInTurn({one, Visit(one, "2", "2027-01-05T09:00:00")});
+  ASSERT_EQ(made.status, 0);
 
   // Visit 1: a first run of task 1 without a single answer, then one that
   // was answered; task 3 skipped by the examiner; task 9 without norms.
@@ -1110,14 +1096,9 @@ std::string ShellIn(const std::string& dir, const std::string& command) {
 }
 
 TEST(StudyExport, TheCodebooksLoadingExamplesRunOnAnExport) {
-  Examination one;
-  RunResult first = Examine(one);
-  ASSERT_EQ(first.status, 0) << first.err;
-  Examination two = one;
-  two.visit = "2";
-  two.when = "2027-01-05T09:00:00";
-  RunResult made = Examine(two, first.dir);
-  ASSERT_EQ(made.status, 0) << made.err;
+  const Examination one;
+  RunResult made = ExamineInTurn({one, Visit(one, "2", "2027-01-05T09:00:00")});
+  ASSERT_EQ(made.status, 0);
   RunResult run = Export(made.dir, {"export", "--out", ".", "--sqlite", "study.db"});
   ASSERT_EQ(run.status, 0) << run.err;
 

@@ -59,6 +59,26 @@ inline RunResult Examine(const Examination& exam, const std::string& folder = ""
 }
 
 
+// The same subject's examination on another visit and day.
+inline Examination Visit(Examination exam, const std::string& visit, const std::string& when) {
+  exam.visit = visit;
+  exam.when = when;
+  return exam;
+}
+
+// Examinations one after another, each in the folder the one before left:
+// the last run, whose folder holds them all. A run that does not end well
+// fails the test, and the rest are not run.
+inline RunResult ExamineInTurn(const std::vector<Examination>& exams) {
+  RunResult last;
+  for (const Examination& exam : exams) {
+    last = Examine(exam, last.dir);
+    EXPECT_EQ(last.status, 0) << exam.id << "-" << exam.visit << ": " << last.err;
+    if (last.status != 0) break;
+  }
+  return last;
+}
+
 // A CSV file as rows of name -> value, read by Python's csv module; every
 // row must be as wide as the header.
 inline std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text) {
