@@ -1,8 +1,5 @@
 #include "platform/terminal/terminal_charset.hpp"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -86,29 +83,6 @@ TerminalCharset CharsetOfCodeset(std::string_view codeset) {
     return TerminalCharset::kLatin1;
   if (name == "iso885915" || name == "latin9" || name == "latin0") return TerminalCharset::kLatin9;
   return TerminalCharset::kAscii;
-}
-
-TerminalLocale TerminalLocaleFromEnvironment() {
-  std::string name;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    if (const char* value = std::getenv(variable); value && *value) {
-      name = value;
-      break;
-    }
-  }
-  TerminalLocale found;
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr))) {
-    found.codeset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
-  } else {
-    // Not installed here; the terminal is most likely set as its name says
-    // ("fr_FR.ISO-8859-1", "de_DE.UTF-8@euro").
-    const size_t dot = name.find('.');
-    if (dot != std::string::npos) found.codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
-    if (found.codeset.empty()) found.codeset = "ANSI_X3.4-1968";
-  }
-  found.charset = CharsetOfCodeset(found.codeset);
-  return found;
 }
 
 TerminalGlyph GlyphForTerminal(uint8_t byte, TerminalCharset charset) {

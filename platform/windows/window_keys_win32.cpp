@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <csignal>
+#include <cstdio>
+
 #include "platform/cp437.hpp"
 #include "platform/key_names.hpp"
 
@@ -139,6 +142,31 @@ ShiftState ShiftFromModifierBits(unsigned m, bool insert) {
   state.scroll_lock = m & kScrollLockOn;
   state.insert = insert;
   return state;
+}
+
+int64_t PerformanceCounterNs() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t ticks = now.QuadPart;
+  return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+}
+
+void BreakAsConsoleDoes(void (*give_back)()) {
+  void (*now)(int) = std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGINT, now);
+  if (now == SIG_IGN) return;
+  if (now != SIG_DFL && now != SIG_ERR) {
+    std::raise(SIGINT);
+    return;
+  }
+  if (give_back) give_back();
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 }  // namespace velkor

@@ -43,4 +43,13 @@ class Win32KeyTranslator {
 
 ShiftState ShiftFromModifierBits(unsigned modifiers, bool insert);
 
+// The performance counter in ns: when a key arrived, when a frame was shown.
+int64_t PerformanceCounterNs();
+
+// Ctrl-C and Ctrl-Break as a console program takes them: nothing while the
+// program ignores the break (the field editor), its own SIGINT handler when
+// it has one, else `give_back` (the host's screen as it was) and the end,
+// with the status Windows gives a console program ended so.
+void BreakAsConsoleDoes(void (*give_back)() = nullptr);
+
 }  // namespace velkor

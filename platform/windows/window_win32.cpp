@@ -34,32 +34,11 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr wchar_t kWindowClass[] = L"VelkorWindow";
 
-int64_t HostNowNs() {
-  static const int64_t frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<int64_t>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  const int64_t ticks = now.QuadPart;
-  return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
-}
+int64_t HostNowNs() { return PerformanceCounterNs(); }
 
 // Ctrl-C, Ctrl-Break and closing the window end the program as Ctrl-C does
-// in its console: unless the program ignores the break (the field editor),
-// it ends at once with the status Windows gives a console program ended so.
-void Interrupt() {
-  void (*now)(int) = std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGINT, now);
-  if (now == SIG_IGN) return;
-  if (now != SIG_DFL && now != SIG_ERR) {
-    std::raise(SIGINT);
-    return;
-  }
-  std::fflush(nullptr);
-  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
+// in its console.
+void Interrupt() { BreakAsConsoleDoes(); }
 
 unsigned ModifiersNow() {
   unsigned m = 0;
@@ -500,6 +479,17 @@ void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
     ++pc_.pending_onsets_;
   }
   pc_.wake_display_.notify_all();
+}
+
+int64_t WindowPc::WindowDisplay::WaitOnsetShownNs() {
+  // The frames keep the host's time, which a virtual clock does not.
+  if (pc_.Time().Virtual()) return -1;
+  std::unique_lock lock(pc_.mutex_);
+  if (pc_.onsets_.empty()) return -1;
+  const size_t last = pc_.onsets_.size() - 1;
+  // The display thread takes a marked onset into its next frame at once.
+  pc_.frame_begun_.wait(lock, [&] { return pc_.onsets_[last].frame_ns != 0 || !pc_.running_; });
+  return pc_.onsets_[last].frame_ns != 0 ? pc_.onsets_[last].frame_ns : -1;
 }
 
 int64_t WindowPc::WindowDisplay::LastOnsetShownNs() {
