@@ -12,7 +12,7 @@
 #include <numeric>
 #include <vector>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 #include "examiner/startup/timing.hpp"
 #include "platform/clock.hpp"
 #include "platform/headless/headless_pc.hpp"

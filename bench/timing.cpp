@@ -54,7 +54,7 @@
 
 #include "bench/trial_figures.hpp"
 #include "examiner/startup/timing.hpp"
-#include "examiner/tasks/picture_file.hpp"
+#include "examiner/examination/picture_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
 #include "examiner/tasks/trials.hpp"
 #include "platform/clock.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "examiner/session/examiner_state.hpp"
-#include "examiner/tasks/picture_file.hpp"
+#include "examiner/examination/examiner_state.hpp"
+#include "examiner/examination/picture_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
 
 namespace velkor::examiner::bench {

@@ -2,8 +2,8 @@
 // examination.
 #include <string>
 
-#include "examiner/session/examiner_state.hpp"
-#include "examiner/session/screens.hpp"
+#include "examiner/examination/examiner_state.hpp"
+#include "examiner/examination/screens.hpp"
 #include "examiner/startup/start_up.hpp"
 #include "platform/pc.hpp"
 #include "platform/program_main.hpp"

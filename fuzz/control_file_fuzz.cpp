@@ -2,7 +2,7 @@
 // task record as the session reads them.
 #include "common/errors.hpp"
 #include "examiner/startup/configuration.hpp"
-#include "examiner/session/task_record.hpp"
+#include "examiner/tasks/task_record.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 using namespace velkor;

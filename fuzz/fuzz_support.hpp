@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "examiner/session/test_pc.hpp"
+#include "examiner/examination/test_pc.hpp"
 #include "platform/pc.hpp"
 
 namespace velkor::fuzz {

@@ -1,6 +1,6 @@
 // Picture files, read for either kind of slot, and the rows drawn from them.
 #include "common/errors.hpp"
-#include "examiner/tasks/picture_file.hpp"
+#include "examiner/examination/picture_file.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 using namespace velkor;

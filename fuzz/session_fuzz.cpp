@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/errors.hpp"
-#include "examiner/session/examiner_state.hpp"
-#include "examiner/session/screens.hpp"
+#include "examiner/examination/examiner_state.hpp"
+#include "examiner/examination/screens.hpp"
 #include "examiner/startup/start_up.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "platform/key_names.hpp"

@@ -1,7 +1,7 @@
 // One task record of the control file straight from bytes: the record line
 // and its fields, without the head in front.
 #include "common/errors.hpp"
-#include "examiner/session/task_record.hpp"
+#include "examiner/tasks/task_record.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 using namespace velkor;

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "examiner/session/recording_pc.hpp"
+#include "examiner/examination/recording_pc.hpp"
 #include "platform/key_names.hpp"
 
 namespace velkor::examiner {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "examiner/startup/configuration.hpp"
-#include "examiner/session/screens.hpp"
-#include "examiner/session/session_end.hpp"
+#include "examiner/examination/screens.hpp"
+#include "examiner/examination/session_end.hpp"
 #include "examiner/tasks/choice_task.hpp"
 #include "examiner/tasks/practice.hpp"
 #include "examiner/session/subject_form.hpp"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/norms_file.hpp"
-#include "examiner/session/examiner_state.hpp"
-#include "examiner/session/task_record.hpp"
+#include "examiner/examination/examiner_state.hpp"
+#include "examiner/tasks/task_record.hpp"
 
 namespace velkor::examiner {
 

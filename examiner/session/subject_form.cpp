@@ -6,8 +6,8 @@
 
 #include "common/compiler_faults.hpp"
 #include "examiner/startup/configuration.hpp"
-#include "examiner/session/screens.hpp"
-#include "examiner/session/session_end.hpp"
+#include "examiner/examination/screens.hpp"
+#include "examiner/examination/session_end.hpp"
 #include "platform/files.hpp"
 #include "platform/key_names.hpp"
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 #include "examiner/session/field_editor.hpp"
-#include "examiner/session/subject_info.hpp"
+#include "examiner/examination/subject_info.hpp"
 
 namespace velkor::examiner {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "examiner/session/recording_pc.hpp"
+#include "examiner/examination/recording_pc.hpp"
 
 namespace velkor::examiner {
 namespace {

@@ -6,12 +6,12 @@
 
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
-#include "examiner/session/screens.hpp"
+#include "examiner/examination/screens.hpp"
 #include "examiner/startup/configuration.hpp"
-#include "examiner/tasks/picture_file.hpp"
-#include "examiner/tasks/stimulus_layout.hpp"
+#include "examiner/examination/picture_file.hpp"
+#include "examiner/examination/stimulus_layout.hpp"
 #include "examiner/tasks/task_limits.hpp"
-#include "examiner/tasks/task_records.hpp"
+#include "examiner/examination/task_records.hpp"
 #include "platform/music.hpp"
 
 namespace velkor::examiner {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 #include "platform/files.hpp"
 
 namespace velkor::examiner {

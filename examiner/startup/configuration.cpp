@@ -143,11 +143,6 @@ void TakeOverSettings(ExaminerState& state, const HandOffFile& saved) {
 
 }  // namespace
 
-std::string NameToOpen(std::string_view name) {
-  const size_t end = name.find_last_not_of(" \t");
-  return std::string(end == std::string_view::npos ? std::string_view{} : name.substr(0, end + 1));
-}
-
 void ReadRtConfig(ExaminerState& state) {
   TextFieldReader reader(files::ReadBytesOrFail(kRtConfigName), kRtConfigName);
   RtConfig& config = state.Config;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 
 namespace velkor::examiner {
 
@@ -54,8 +54,5 @@ void ReadBatteryTexts(ExaminerState& state);
 // file head and the battery texts, in that order.
 void ReadConfiguration(ExaminerState& state);
 
-// A file name as written in a configuration line, ready to open: the old
-// system ignored trailing blanks in names.
-std::string NameToOpen(std::string_view name);
 
 }  // namespace velkor::examiner

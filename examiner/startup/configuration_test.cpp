@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/errors.hpp"
-#include "examiner/session/test_pc.hpp"
+#include "examiner/examination/test_pc.hpp"
 #include "examiner/startup/timing.hpp"
 
 namespace velkor::examiner {

@@ -2,9 +2,10 @@
 
 #include "examiner/startup/battery_check.hpp"
 #include "examiner/startup/configuration.hpp"
-#include "examiner/session/screens.hpp"
-#include "examiner/session/session_end.hpp"
+#include "examiner/examination/screens.hpp"
+#include "examiner/examination/session_end.hpp"
 #include "examiner/startup/timing.hpp"
+#include "examiner/tasks/drawing_times.hpp"
 
 namespace velkor::examiner {
 

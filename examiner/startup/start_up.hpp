@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 
 namespace velkor::examiner {
 
@@ -18,10 +18,6 @@ int16_t CheckMultitasking(Pc& pc);
 // The warning shown when CheckMultitasking found something. Returns false
 // when the examiner chose to quit.
 bool WarnOfMultitasking(ExaminerState& state);
-
-// Measures how long a picture of each width class takes to draw
-// (LogoTimes). Runs only on the first start of a day.
-void CalibrateDrawingTimes(ExaminerState& state);
 
 // The session, from the subject form to the end screen. Returns the exit
 // status when it ends without handing over.

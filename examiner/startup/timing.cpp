@@ -9,8 +9,8 @@
 #include "common/errors.hpp"
 #include "common/picture.hpp"
 #include "common/plain_number.hpp"
-#include "examiner/session/screens.hpp"
-#include "examiner/session/session_end.hpp"
+#include "examiner/examination/screens.hpp"
+#include "examiner/examination/session_end.hpp"
 
 namespace velkor::examiner {
 namespace {

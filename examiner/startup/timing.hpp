@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 
 namespace velkor::examiner {
 

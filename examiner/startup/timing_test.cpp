@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "examiner/session/test_pc.hpp"
+#include "examiner/examination/test_pc.hpp"
 
 namespace velkor::examiner {
 namespace {

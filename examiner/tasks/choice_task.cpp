@@ -1,8 +1,8 @@
 #include "examiner/tasks/choice_task.hpp"
 
 #include "common/errors.hpp"
-#include "examiner/session/session_end.hpp"
-#include "examiner/session/task_record.hpp"
+#include "examiner/examination/session_end.hpp"
+#include "examiner/tasks/task_record.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/instruction_screen.hpp"
 #include "examiner/tasks/picture_loader.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
-#include "examiner/output/results_file.hpp"
+#include "examiner/examination/results_file.hpp"
 #include "examiner/tasks/task_harness.hpp"
 #include "examiner/tasks/test_screens.hpp"
 #include "examiner/tasks/trials.hpp"

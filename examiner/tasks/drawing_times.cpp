@@ -2,10 +2,11 @@
 // drawn 40 times each in step with the display, timed by the time of day.
 // The choice tasks take the figure of their pictures' class off their
 // intervals and add it to late answers.
+#include "examiner/tasks/drawing_times.hpp"
+
 #include <string>
 
-#include "examiner/session/screens.hpp"
-#include "examiner/startup/start_up.hpp"
+#include "examiner/examination/screens.hpp"
 #include "examiner/tasks/picture_loader.hpp"
 #include "examiner/tasks/stimulus_drawing.hpp"
 

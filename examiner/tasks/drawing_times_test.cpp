@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "common/errors.hpp"
-#include "examiner/startup/start_up.hpp"
+#include "examiner/tasks/drawing_times.hpp"
 #include "examiner/tasks/test_screens.hpp"
 #include "platform/units.hpp"
 

@@ -4,7 +4,7 @@
 // frame of the task placed last (StimulusBank::Layout).
 #pragma once
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 
 namespace velkor::examiner {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "examiner/session/screens.hpp"
+#include "examiner/examination/screens.hpp"
 #include "examiner/tasks/test_screens.hpp"
 #include "platform/text_screen_memory.hpp"
 

@@ -1,6 +1,6 @@
 #include "examiner/tasks/instruction_screen.hpp"
 
-#include "examiner/session/session_end.hpp"
+#include "examiner/examination/session_end.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"
 #include "examiner/tasks/stimulus_drawing.hpp"

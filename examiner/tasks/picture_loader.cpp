@@ -1,6 +1,6 @@
 #include "examiner/tasks/picture_loader.hpp"
 
-#include "examiner/tasks/picture_file.hpp"
+#include "examiner/examination/picture_file.hpp"
 #include "platform/files.hpp"
 
 namespace velkor::examiner {

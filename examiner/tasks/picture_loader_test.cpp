@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.hpp"
-#include "examiner/session/screens.hpp"
+#include "examiner/examination/screens.hpp"
 #include "examiner/tasks/test_screens.hpp"
 
 namespace velkor::examiner {

@@ -1,8 +1,8 @@
 #include "examiner/tasks/practice.hpp"
 
 #include "common/picture.hpp"
-#include "examiner/output/whole_blocks.hpp"
-#include "examiner/session/session_end.hpp"
+#include "examiner/examination/whole_blocks.hpp"
+#include "examiner/examination/session_end.hpp"
 #include "platform/files.hpp"
 #include "platform/key_names.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/compiler_faults.hpp"
-#include "examiner/session/recording_pc.hpp"
+#include "examiner/examination/recording_pc.hpp"
 #include "platform/files.hpp"
 
 namespace velkor::examiner {

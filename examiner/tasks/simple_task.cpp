@@ -1,7 +1,7 @@
 #include "examiner/tasks/simple_task.hpp"
 
 #include "common/errors.hpp"
-#include "examiner/session/task_record.hpp"
+#include "examiner/tasks/task_record.hpp"
 #include "examiner/tasks/instruction_screen.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"

@@ -3,7 +3,7 @@
 // the later blocks of the task read from the open battery control file.
 #pragma once
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 
 namespace velkor::examiner {
 

@@ -4,7 +4,7 @@
 // under it (the frame, an interference picture).
 #pragma once
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 
 namespace velkor::examiner {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <optional>
 
-#include "examiner/session/test_pc.hpp"
-#include "examiner/tasks/picture_file.hpp"
+#include "examiner/examination/test_pc.hpp"
+#include "examiner/examination/picture_file.hpp"
 
 namespace velkor::examiner::testing {
 

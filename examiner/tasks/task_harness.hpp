@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 #include "platform/headless/headless_pc.hpp"
 
 namespace velkor::examiner::testing {

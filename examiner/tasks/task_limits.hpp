@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "examiner/tasks/task_records.hpp"
+#include "examiner/examination/task_records.hpp"
 
 namespace velkor::examiner {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/compiler_faults.hpp"
-#include "examiner/session/examiner_state.hpp"
-#include "examiner/session/test_pc.hpp"
+#include "examiner/examination/examiner_state.hpp"
+#include "examiner/examination/test_pc.hpp"
 
 namespace velkor::examiner::testing {
 

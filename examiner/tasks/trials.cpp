@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "common/errors.hpp"
-#include "examiner/session/session_end.hpp"
+#include "examiner/examination/session_end.hpp"
 #include "examiner/tasks/frames.hpp"
 #include "examiner/tasks/picture_loader.hpp"
 #include "examiner/tasks/stimulus_drawing.hpp"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "examiner/session/examiner_state.hpp"
+#include "examiner/examination/examiner_state.hpp"
 
 namespace velkor::examiner {
 

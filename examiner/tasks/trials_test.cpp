@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/errors.hpp"
-#include "examiner/output/trial_journal.hpp"
+#include "examiner/examination/trial_journal.hpp"
 #include "examiner/tasks/task_harness.hpp"
 
 namespace velkor::examiner {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "common/errors.hpp"
-#include "examiner/session/test_pc.hpp"
+#include "examiner/examination/test_pc.hpp"
 #include "platform/files.hpp"
 #include "tests/support/small_disk.hpp"
 
