@@ -181,6 +181,7 @@ class SqliteSink : public TableSink {
   template <typename Body>
   void InSavepoint(const std::string& name, Body body) {
     Exec("SAVEPOINT " + name);
+    last_error_ = SQLITE_OK;
     try {
       body();
     } catch (const FatalError& error) {
