@@ -7,6 +7,7 @@
 #include "common/errors.hpp"
 #include "common/text_fields.hpp"
 #include "examiner/examination/screens.hpp"
+#include "examiner/examination/session_end.hpp"
 #include "examiner/startup/configuration.hpp"
 #include "examiner/examination/picture_file.hpp"
 #include "examiner/examination/stimulus_layout.hpp"
@@ -610,6 +611,10 @@ void RefuseABatteryThatCannotRun(ExaminerState& state) {
   if (shown < check.problems.size())
     text.PrintLine("... and " + std::to_string(check.problems.size() - shown) +
                    " more: checkbattery lists them all");
+  // In a window the list would close with the program: it stays until a key.
+  text.Locate(25, 1);
+  text.Print("Press a key to end.");
+  WaitForPromptKey(state);
   const size_t more = check.problems.size() - 1;
   FatalExit(state, ExitKind::kError,
             check.problems.front() +

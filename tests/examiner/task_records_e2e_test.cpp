@@ -201,6 +201,12 @@ TEST(TaskRecords, ABatteryThatCannotBeRunRightIsRefusedBeforeTheFormNamingItsLin
       shown += line.rfind("  ", 0) == 0 ? " " + line.substr(2) : "\n" + line;
     EXPECT_NE(shown.find(c.problem), std::string::npos) << shown;
     EXPECT_NE(run.err.find(run.LastScreen().lines[2]), std::string::npos) << run.err;
+    // The list waits for a key (in a window it would close with the program).
+    const std::vector<RunResult::Screen> screens = run.Screens();
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_EQ(screens[screens.size() - 2].lines[1],
+              "The battery cannot be given as written; nothing has been recorded:");
+    EXPECT_EQ(screens.back().lines[24], "Press a key to end.");
     // Refused before the form: nothing written, nothing handed over.
     EXPECT_EQ(run.transcript.find("Alt-X"), std::string::npos);
     std::vector<std::string> made;
