@@ -5,6 +5,7 @@ if(WIN32)
   target_sources(velkor_platform PRIVATE
     window/frame_render.cpp
     window/square_wave.cpp
+    window/window_machine.cpp
     windows/window_keys_win32.cpp
     windows/window_win32.cpp)
   target_link_libraries(velkor_platform PUBLIC dwmapi gdi32 winmm)
@@ -43,6 +44,7 @@ if(VELKOR_SDL2_TARGET)
     window/frame_render.cpp
     window/square_wave.cpp
     window/window_keys.cpp
+    window/window_machine.cpp
     window/window_open.cpp
     window/window_pc.cpp
     ${velkor_key_reader})

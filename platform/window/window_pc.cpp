@@ -21,15 +21,14 @@
 #include "platform/window/x_key_reader.hpp"
 
 namespace velkor {
-namespace {
 
-constexpr int kSampleRate = 44100;
-
-int64_t HostNowNs() {
+int64_t WindowHostNowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+
+namespace {
 
 void SleepUntilHostNs(int64_t host_ns) {
   timespec until{static_cast<time_t>(host_ns / 1'000'000'000),
@@ -56,80 +55,6 @@ bool WindowDisplayNamed() {
     if (value && *value) return true;
   }
   return false;
-}
-
-WindowPc::WindowPc(PcSettings settings, bool fullscreen)
-    : PcBase(std::move(settings)),
-      keyboard_(*this),
-      display_(*this),
-      speaker_(*this),
-      wave_(kSampleRate) {
-  program_origin_host_ns_ = HostNowNs() - Time().MonotonicNs();
-  thread_ = std::thread(&WindowPc::DisplayThread, this, fullscreen);
-  std::unique_lock lock(mutex_);
-  frame_begun_.wait(lock, [&] { return ready_; });
-  if (!open_problem_.empty()) {
-    std::string problem = open_problem_;
-    lock.unlock();
-    thread_.join();
-    restored_ = true;
-    throw WindowUnavailable(problem);
-  }
-}
-
-WindowPc::~WindowPc() { RestoreHost(); }
-
-void WindowPc::RestoreHost() {
-  if (restored_) return;
-  restored_ = true;
-  Publish();
-  {
-    std::unique_lock lock(mutex_);
-    // Onsets marked just before the end still get the frame that shows them.
-    frame_begun_.wait_for(lock, std::chrono::milliseconds(100), [&] {
-      return pending_onsets_ == 0 &&
-             std::all_of(onsets_.begin(), onsets_.end(),
-                         [](const OnsetRecord& r) { return r.frame_ns != 0; });
-    });
-    stop_ = true;
-  }
-  wake_display_.notify_all();
-  if (thread_.joinable()) thread_.join();
-  WriteOnsetLog();
-}
-
-std::vector<OnsetRecord> WindowPc::Onsets() const {
-  std::lock_guard lock(mutex_);
-  return onsets_;
-}
-
-void WindowPc::WriteOnsetLog() const {
-  const char* path = std::getenv("VELKOR_ONSET_LOG");
-  if (!path || !*path) return;
-  std::string log;
-  for (const OnsetRecord& onset : Onsets())
-    log += std::to_string(onset.frame_ns) + ' ' + std::to_string(onset.marked_ns) + '\n';
-  try {
-    files::WriteHostFileAtomically(path, log);
-  } catch (const FatalError& error) {
-    std::fprintf(stderr, "%s: cannot write the onset log: %s\n", ProgramName().c_str(),
-                 ForTerminal(error.what()).c_str());
-  }
-}
-
-void WindowPc::Publish() {
-  TextScreenMemory& text = Cells();
-  GraphicsSurface& surface = Surface();
-  if (text.Generation() == published_text_ && surface.Generation() == published_surface_) return;
-  published_text_ = text.Generation();
-  published_surface_ = surface.Generation();
-  CaptureFrame(text, surface, staging_);
-  {
-    std::lock_guard lock(mutex_);
-    std::swap(staging_, shared_);
-    shared_fresh_ = true;
-  }
-  wake_display_.notify_all();
 }
 
 // ---------------------------------------------------------------- display thread
@@ -160,7 +85,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
       return fail(display_name);
     }
   }
-  const int64_t sdl_origin_host_ns = HostNowNs() - static_cast<int64_t>(SDL_GetTicks64()) * 1'000'000;
+  const int64_t sdl_origin_host_ns = WindowHostNowNs() - static_cast<int64_t>(SDL_GetTicks64()) * 1'000'000;
 
   SDL_Rect usable{0, 0, 640, 480};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -235,7 +160,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
   if (null_fd >= 0) ::close(null_fd);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
-    want.freq = kSampleRate;
+    want.freq = kWindowSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;  // about 12 ms: a tone starts close to when it is asked for
@@ -296,7 +221,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
   SDL_Texture* shown = nullptr;
   std::vector<uint32_t> pixels;
   bool drawn_blink = false, drawn_cursor = false;
-  int64_t last_frame_host = HostNowNs();
+  int64_t last_frame_host = WindowHostNowNs();
   for (;;) {
     // The frame's contents are taken as late as is safe, so that what the
     // program drew just after a retrace wait is on the next frame; a marked
@@ -308,7 +233,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
       pump();
       std::unique_lock lock(mutex_);
       if (stop_) goto done;
-      if (pending_onsets_ > 0 || HostNowNs() >= take_at) {
+      if (pending_onsets_ > 0 || WindowHostNowNs() >= take_at) {
         if (shared_fresh_) {
           std::swap(state, shared_);
           shared_fresh_ = false;
@@ -321,7 +246,7 @@ void WindowPc::DisplayThread(bool fullscreen) {
       wake_display_.wait_for(lock, std::chrono::milliseconds(1));
     }
     {
-      int64_t phase_frame = HostNowNs() / kFrameNs;
+      int64_t phase_frame = WindowHostNowNs() / kFrameNs;
       bool blink = BlinkPhaseOn(phase_frame), cursor = CursorPhaseOn(phase_frame);
       if (have_state && (fresh || blink != drawn_blink || cursor != drawn_cursor)) {
         RenderFrame(state, blink, cursor, pixels);
@@ -341,13 +266,13 @@ void WindowPc::DisplayThread(bool fullscreen) {
     }
     // The onsets of this frame are on the screen once its present returned
     // (the pacing below is no part of it).
-    const int64_t presented = HostNowNs();
+    const int64_t presented = WindowHostNowNs();
     int64_t now = presented;
     // Without a vsync'd present (a virtual display) the frames keep the
     // display's pace by the clock.
     if (now < last_frame_host + period_ns * 3 / 4) {
       SleepUntilHostNs(last_frame_host + period_ns);
-      now = HostNowNs();
+      now = WindowHostNowNs();
     }
     last_frame_host = now;
     {
@@ -384,145 +309,9 @@ done:
   key_came_.notify_all();
 }
 
-void WindowPc::KeyArrived(std::string typed, int64_t pressed_ns, unsigned modifiers) {
-  std::lock_guard lock(mutex_);
-  modifiers_ = modifiers;
-  if (typed.empty()) return;
-  if (typed.size() == 2 && typed[0] == '\0') {
-    if (typed == keys::kIns) insert_ = !insert_;
-    key_queue_.push_back({std::move(typed), pressed_ns});
-  } else {
-    for (char c : typed) key_queue_.push_back({std::string(1, c), pressed_ns});
-  }
-  CountWaitingKeys();
-  key_came_.notify_all();
-}
-
-// ---------------------------------------------------------------- display
-
-void WindowPc::WindowDisplay::WaitRetraceStart() {
-  pc_.Publish();
-  {
-    std::unique_lock lock(pc_.mutex_);
-    uint64_t seen = pc_.frames_shown_;
-    pc_.frame_begun_.wait(lock, [&] { return pc_.frames_shown_ != seen || !pc_.running_; });
-  }
-  Clock& clock = pc_.Time();
-  if (clock.Virtual()) clock.SleepUntilNs(NextFrameNs(clock.MonotonicNs()));
-}
-
-void WindowPc::WindowDisplay::MarkStimulusOnset(Stimulus) {
-  pc_.Publish();
-  {
-    std::lock_guard lock(pc_.mutex_);
-    pc_.onsets_.push_back({pc_.Time().MonotonicNs(), 0});
-    ++pc_.pending_onsets_;
-  }
-  pc_.wake_display_.notify_all();
-}
-
-int64_t WindowPc::WindowDisplay::WaitOnsetShownNs() {
-  // The frames keep the host's time, which a virtual clock does not.
-  if (pc_.Time().Virtual()) return -1;
-  std::unique_lock lock(pc_.mutex_);
-  if (pc_.onsets_.empty()) return -1;
-  const size_t last = pc_.onsets_.size() - 1;
-  // The display thread takes a marked onset into its next frame at once.
-  pc_.frame_begun_.wait(lock, [&] { return pc_.onsets_[last].frame_ns != 0 || !pc_.running_; });
-  return pc_.onsets_[last].frame_ns != 0 ? pc_.onsets_[last].frame_ns : -1;
-}
-
-int64_t WindowPc::WindowDisplay::LastOnsetShownNs() {
-  std::lock_guard lock(pc_.mutex_);
-  if (pc_.onsets_.empty() || pc_.onsets_.back().frame_ns == 0) return -1;
-  return pc_.onsets_.back().frame_ns;
-}
-
-// ---------------------------------------------------------------- keyboard
-
-void WindowPc::CountWaitingKeys() {
-  waiting_keys_.store(key_queue_.size() + pushed_.size(), std::memory_order_release);
-}
-
-std::string WindowPc::WindowKeyboard::Poll() {
-  pc_.Publish();
-  // Nothing waiting is the common case of a clock step: it costs a look at
-  // memory, never a wait for the display thread's lock.
-  if (pc_.waiting_keys_.load(std::memory_order_acquire) == 0) return {};
-  std::lock_guard lock(pc_.mutex_);
-  if (!pc_.pushed_.empty()) {
-    std::string key = std::move(pc_.pushed_.front());
-    pc_.pushed_.pop_front();
-    pc_.CountWaitingKeys();
-    pc_.last_key_ns_ = -1;  // put in by the program: no arrival of its own
-    return key;
-  }
-  if (pc_.key_queue_.empty()) return {};
-  PressedKey key = std::move(pc_.key_queue_.front());
-  pc_.key_queue_.pop_front();
-  pc_.CountWaitingKeys();
-  pc_.last_key_ns_ = key.pressed_ns;
-  return key.key;
-}
-
-std::string WindowPc::WindowKeyboard::Read() {
-  for (;;) {
-    std::string key = Poll();
-    if (!key.empty()) return key;
-    std::unique_lock lock(pc_.mutex_);
-    // Woken by a key; the timeout only bounds how stale the screen can get.
-    pc_.key_came_.wait_for(lock, std::chrono::milliseconds(50), [&] {
-      return !pc_.key_queue_.empty() || !pc_.pushed_.empty() || !pc_.running_;
-    });
-  }
-}
-
-void WindowPc::WindowKeyboard::Flush() {
-  std::lock_guard lock(pc_.mutex_);
-  pc_.pushed_.clear();
-  pc_.key_queue_.clear();
-  pc_.CountWaitingKeys();
-}
-
 ShiftState WindowPc::WindowKeyboard::Shift() const {
   std::lock_guard lock(pc_.mutex_);
   return ShiftFromModifiers(static_cast<SDL_Keymod>(pc_.modifiers_), pc_.insert_);
-}
-
-void WindowPc::WindowKeyboard::SetInsert(bool on) {
-  std::lock_guard lock(pc_.mutex_);
-  pc_.insert_ = on;
-}
-
-void WindowPc::WindowKeyboard::Push(std::string key) {
-  std::lock_guard lock(pc_.mutex_);
-  pc_.pushed_.push_back(std::move(key));
-  pc_.CountWaitingKeys();
-}
-
-// ---------------------------------------------------------------- speaker
-
-void WindowPc::WindowSpeaker::Tone(double frequency_hz, double ticks) {
-  if (ticks > 0) pc_.wave_.Add(frequency_hz, ticks / kTicksPerSecond);
-  logged_.Tone(frequency_hz, ticks);
-}
-
-void WindowPc::WindowSpeaker::Click() {
-  pc_.wave_.AddClick();
-  logged_.Click();
-}
-
-void WindowPc::WindowSpeaker::Beep() {
-  pc_.wave_.Add(800, 0.25);
-  logged_.Beep();
-}
-
-void WindowPc::WindowSpeaker::Play(std::string_view tune) {
-  for (const Note& note : ParseTune(tune)) {
-    pc_.wave_.Add(note.frequency_hz, note.sound_s);
-    pc_.wave_.Add(0, note.silence_s);
-  }
-  logged_.Play(tune);
 }
 
 }  // namespace velkor

@@ -156,6 +156,10 @@ class WindowPc final : public PcBase {
   bool restored_ = false;
 };
 
+// The host's monotonic clock as the window's threads read it (ns).
+int64_t WindowHostNowNs();
+inline constexpr int kWindowSampleRate = 44100;
+
 // Whether a display may be there to open a window on (DISPLAY or
 // WAYLAND_DISPLAY is set).
 bool WindowDisplayNamed();
