@@ -412,26 +412,36 @@ TEST_F(Targets, ADatabaseOfAnOlderLayoutGetsTheNewColumns) {
 TEST_F(Targets, ADatabaseOfAnotherLayoutIsRefusedOnceAtTheStartAndLeftAsItWas) {
   struct Case {
     const char* what;
-    const char* table;  // made before the export
+    const char* table;
+    const char* columns;  // of the table made, with one row, before the export
+    const char* row;
     const char* error;
   };
   const Case cases[] = {
-      {"a key column missing", "CREATE TABLE examinations (site INTEGER, id TEXT, visit TEXT,"
-                               " PRIMARY KEY (id, visit, site))",
-       "examinations: no column station"},
-      {"a column of another type", "CREATE TABLE scores (site TEXT, station TEXT, id TEXT, visit TEXT)",
-       "scores: site is text, not integer"},
-      {"a key without the station", "CREATE TABLE changes (site INTEGER, station TEXT, id TEXT, visit TEXT,"
-                                    " task INTEGER, measure INTEGER, PRIMARY KEY (id, visit, site, task, measure))",
-       "changes: station is not in the key"},
+      {"a key column missing", "examinations", "site INTEGER, id TEXT, visit TEXT, PRIMARY KEY (id, visit, site)",
+       "(site, id, visit) VALUES (1, 'Z0001', '1')", "examinations: no column station"},
+      {"a column of another type", "scores", "site TEXT, station TEXT, id TEXT, visit TEXT",
+       "(site, id, visit) VALUES ('1', 'Z0001', '1')", "scores: site is text, not integer"},
+      {"a key without the station", "changes",
+       "site INTEGER, station TEXT, id TEXT, visit TEXT, task INTEGER, measure INTEGER,"
+       " PRIMARY KEY (id, visit, site, task, measure)",
+       "(site, id, visit, task, measure) VALUES (1, 'Z0001', '1', 1, 2)", "changes: station is not in the key"},
+      {"a key with a column of its own", "scores",
+       "site INTEGER, station TEXT, id TEXT, visit TEXT, block INTEGER, measure INTEGER, attempt INTEGER,"
+       " PRIMARY KEY (id, visit, site, station, block, measure, attempt)",
+       "(site, station, id, visit, block, measure, attempt) VALUES (1, 's', 'Z0001', '1', 1, 2, 1)",
+       "scores: attempt is in the key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = CopyOf('A') + ".db";
     for (const Target& target : Databases(file)) {
       SCOPED_TRACE(target.option);
-      target.query(c.table);
-      const std::string before = target.query("SELECT count(*) FROM " + std::string(c.table).substr(13, 7));
+      const std::string table = c.table;
+      target.query("CREATE TABLE " + table + " (" + c.columns + ")");
+      target.query("INSERT INTO " + table + " " + c.row);
+      const std::string before = target.query("SELECT * FROM " + table);
+      ASSERT_NE(before.find("Z0001"), std::string::npos) << before;
       RunResult run = ExportOf(Data('A'), {target.option, target.name});
       EXPECT_EQ(run.status, 1) << run.err;
       const std::vector<std::string> errors = Errors(run);
@@ -439,13 +449,13 @@ TEST_F(Targets, ADatabaseOfAnotherLayoutIsRefusedOnceAtTheStartAndLeftAsItWas) {
       EXPECT_NE(errors[0].find("The database holds tables of another layout (" + std::string(c.error) + ")"),
                 std::string::npos)
           << run.err;
-      // Nothing was made beside the old table.
+      // Nothing was made beside the old table, nothing written into it.
       const std::string tables =
           target.option == "--sqlite"
               ? target.query("SELECT count(*) FROM sqlite_schema WHERE type = 'table'")
               : target.query("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'");
       EXPECT_EQ(tables, "1");
-      EXPECT_EQ(target.query("SELECT count(*) FROM " + std::string(c.table).substr(13, 7)), before);
+      EXPECT_EQ(target.query("SELECT * FROM " + table), before);
     }
   }
 }
