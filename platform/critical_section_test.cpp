@@ -140,6 +140,12 @@ TEST(CriticalSection, KeepsOffAProcessorAnotherProgramsRealTimeThreadHolds) {
     if (CPU_ISSET(c, &ours)) cpus.push_back(c);
   if (cpus.size() < 2) GTEST_SKIP() << "needs two processors";
   const int held = cpus[0], free_cpu = cpus[1];
+  auto only_held = [held] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(held, &one);
+    return one;
+  };
   int go[2];
   ASSERT_EQ(pipe(go), 0);
   // The other program: a real-time thread confined to `held`, asleep
@@ -148,9 +154,7 @@ TEST(CriticalSection, KeepsOffAProcessorAnotherProgramsRealTimeThreadHolds) {
   ASSERT_GE(other, 0);
   if (other == 0) {
     ::close(go[1]);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(held, &one);
+    const cpu_set_t one = only_held();
     sched_param fifo{};
     fifo.sched_priority = 20;
     if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_FIFO, &fifo) != 0)
@@ -183,9 +187,7 @@ TEST(CriticalSection, KeepsOffAProcessorAnotherProgramsRealTimeThreadHolds) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(go[1]);
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(held, &set);
+      cpu_set_t set = only_held();
       sched_setaffinity(0, sizeof set, &set);  // running on the held one now
       sched_yield();
       for (int cpu : c.allowed) CPU_SET(cpu, &set);
@@ -196,9 +198,12 @@ TEST(CriticalSection, KeepsOffAProcessorAnotherProgramsRealTimeThreadHolds) {
       if (c.pinned_to < 0) {
         if (during.policy == SCHED_FIFO) _exit(2);
         if (section.Report().find("no real-time scheduling") == std::string::npos) _exit(3);
-      } else {
+      } else if (during.policy == SCHED_FIFO) {
         if (CPU_COUNT(&during.processors) != 1 || !CPU_ISSET(c.pinned_to, &during.processors)) _exit(4);
-        if (during.policy != SCHED_FIFO) _exit(5);
+      } else if (section.Report().find("every processor has another program") == std::string::npos) {
+        // The free one may be held too, by a real-time thread of another
+        // program on this shared machine: then no real-time priority.
+        _exit(5);
       }
       section.End();
       _exit(0);
