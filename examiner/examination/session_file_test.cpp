@@ -196,6 +196,17 @@ TEST_F(SessionInTempDir, AFullDiskStillTakesTheEndInTheRoomKeptAtTheStart) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\"ended\": \"2026-12-22T09:30:00+00:00\""), std::string::npos);
+    // Whole, as Python's json module reads it, with the error's first bytes.
+    const std::string command = "python3 -c 'import json,sys; d = json.load(open(sys.argv[1])); "
+                                "print(d[\"end\"], len(d[\"error\"] or \"\"))' " +
+                                (dir_ / "disk/5-2.session.json").string();
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
+    EXPECT_EQ(pclose(pipe), 0) << "the json module refused it";
+    EXPECT_EQ(std::string(line), std::string(SessionEndName(end)) + " " +
+                                     (end == SessionEnd::kError ? std::to_string(kSessionErrorBytes) : "0") + "\n");
     for (const auto& entry : fs::directory_iterator(dir_ / "disk"))
       EXPECT_TRUE(entry.path().filename() == "5-2.session.json" || entry.path().filename() == "filler")
           << entry.path();

@@ -236,6 +236,14 @@ bool VisitTaken(const ExaminerState& state, const std::vector<std::string>& list
   return false;
 }
 
+// The smallest visit 1, 2, ... of which no file is there (those below the
+// first one not listed are all listed).
+std::string FreeVisit(const ExaminerState& state, const std::vector<std::string>& listed,
+                      const std::string& id) {
+  for (int n = std::stoi(SuggestedVisit(id, listed));; ++n)
+    if (!VisitTaken(state, listed, id, std::to_string(n))) return std::to_string(n);
+}
+
 // The visit of the ID, edited from `start` until one is accepted (true) or
 // Esc is pressed (false).
 bool EnterVisit(ExaminerState& state, const std::string& id, const std::vector<std::string>& listed,
@@ -304,7 +312,7 @@ bool EnterIdAndVisit(ExaminerState& state, const std::vector<std::string>& liste
     }
     ClearMessageRows(state, 13);
 
-    if (EnterVisit(state, id, listed, SuggestedVisit(id, listed), subject)) return true;
+    if (EnterVisit(state, id, listed, FreeVisit(state, listed, id), subject)) return true;
     Tone(state);
     Blank(state, kVisitRow, kVisitColumn, kVisitWidth);
   }
@@ -413,9 +421,7 @@ void RetakeVisit(ExaminerState& state, SubjectInfo& subject) {
   std::string reason;
   const std::vector<std::string> listed =
       ListResultsFiles(state.Head.DataDirectory, reason).value_or(std::vector<std::string>());
-  std::string next;
-  for (int n = 1; next.empty(); ++n)
-    if (!VisitTaken(state, listed, subject.Id, std::to_string(n))) next = std::to_string(n);
+  const std::string next = FreeVisit(state, listed, subject.Id);
   Tone(state);
   Put(state, kMessageRow, kMessageColumn,
       "Visit Number Already Exists -- Press a key to continue ...", 15);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,10 +40,10 @@ std::string ControlFile(const std::string& data_directory) {
   return text;
 }
 
-std::string Keys() {
-  std::string keys =
-      "wait 30000\nread text 42\nread key Enter\nread text 42\nread key Enter\n"
-      "read key Ctrl-End\nread text 1\nread key Enter\nread key Esc\nread key Space\n";
+std::string Keys(bool suggested_visit = false) {
+  std::string keys = std::string("wait 30000\nread text 42\nread key Enter\nread text 42\nread key Enter\n") +
+                     (suggested_visit ? "" : "read key Ctrl-End\nread text 1\n") +
+                     "read key Enter\nread key Esc\nread key Space\n";
   for (int task = 0; task < 2; ++task) keys += "read key Space\nread key Space\nread key Space\n";
   return keys + "read key Esc\n";
 }
@@ -88,23 +90,25 @@ struct Fault {
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.op << ":N:" << fault.code; }
 
 // Each (operation, error) pair of the table is a test of its own.
-class IoFaults : public ::testing::TestWithParam<Fault> {
+class IoFaultsRun {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("velkor-iofaults-" + std::to_string(::getpid()) + "-" +
-                                           GetParam().op + "-" + GetParam().code);
+  // A data folder of the test's own, outside the battery folder.
+  void Use(const std::string& tag) {
+    folder_ = fs::temp_directory_path() / ("velkor-iofaults-" + std::to_string(::getpid()) + "-" + tag);
     fs::remove_all(folder_);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void Drop() { fs::remove_all(folder_); }
 
-  RunResult Session(const std::string& fault) {
-    fs::remove_all(folder_);
+  // `keep`: in the folder as the last run left it; `suggested_visit`: the
+  // visit the form offers, not visit 1.
+  RunResult Session(const std::string& fault, bool keep = false, bool suggested_visit = false) {
+    if (!keep) fs::remove_all(folder_);
     fs::create_directories(folder_);
     RunOptions options;
     options.program = "examiner";
     options.fixture = FixturePath("examiner/journal");
     options.files = {{"control.rt", ControlFile(folder_.string() + "/")}};
-    options.keys = Keys();
+    options.keys = Keys(suggested_visit);
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     options.env = {{"windir", ""},
                    {"VELKOR_EXEC", "print"},
@@ -127,6 +131,18 @@ class IoFaults : public ::testing::TestWithParam<Fault> {
   }
 
   fs::path folder_;
+};
+
+class IoFaults : public ::testing::TestWithParam<Fault>, protected IoFaultsRun {
+ protected:
+  void SetUp() override { Use(std::string(GetParam().op) + "-" + GetParam().code); }
+  void TearDown() override { Drop(); }
+};
+
+class IoFaultsKilled : public ::testing::TestWithParam<const char*>, protected IoFaultsRun {
+ protected:
+  void SetUp() override { Use(std::string("killed-") + GetParam()); }
+  void TearDown() override { Drop(); }
 };
 
 TEST_P(IoFaults, EveryFailingOperationLeavesAnHonestExaminationOrNone) {
@@ -190,12 +206,53 @@ TEST_P(IoFaults, EveryFailingOperationLeavesAnHonestExaminationOrNone) {
   }
 }
 
+// Killed at every point of the session's writing in turn (a pulled plug,
+// a kill -9): the session file is there whenever any other file of the
+// examination is, saying "running"; the next start clears what the killed
+// one left half made, and gives the next visit whole.
+TEST_P(IoFaultsKilled, EveryPointLeavesTheSessionFileFirstAndTheNextStartCleansUp) {
+  const RunResult whole = Session("");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::map<std::string, long> counts = Counts();
+  const std::string op = GetParam();
+  {
+    for (long n = 1; n <= counts.at(op); ++n) {
+      const std::string fault = op + ":" + std::to_string(n) + ":KILL";
+      SCOPED_TRACE(fault);
+      const RunResult run = Session(fault);
+      ASSERT_EQ(run.status, 128 + SIGKILL) << run.err;
+      const bool session = fs::exists(folder_ / "42-1.session.json");
+      for (const char* other : {"42-1.DAT", "42-1.trials.csv"})
+        EXPECT_TRUE(!fs::exists(folder_ / other) || session) << other << " without the session file";
+      // "normal" only when it was killed once the end was in place.
+      if (session && SessionEnd(folder_ / "42-1.session.json").at("end") != "running") {
+        EXPECT_EQ(SessionEnd(folder_ / "42-1.session.json").at("end"), "normal");
+        EXPECT_NE(Slurp(folder_ / "42-1.DAT").find(" TIME "), std::string::npos);
+      }
+      // What it left half made is stale by the next start, a while later.
+      for (const auto& entry : fs::directory_iterator(folder_))
+        fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+      const RunResult next = Session("", /*keep=*/true, /*suggested_visit=*/true);
+      ASSERT_EQ(next.status, 0) << next.err;
+      for (const auto& entry : fs::directory_iterator(folder_)) {
+        const std::string name = entry.path().filename();
+        EXPECT_TRUE(name.ends_with(".DAT") || name.ends_with(".trials.csv") || name.ends_with(".session.json"))
+            << "left behind: " << name;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EachOperation, IoFaults,
     ::testing::Values(Fault{"open", "ENOSPC"}, Fault{"open", "EIO"}, Fault{"write", "ENOSPC"},
                       Fault{"write", "EIO"}, Fault{"sync", "ENOSPC"}, Fault{"sync", "EIO"},
                       Fault{"rename", "ENOSPC"}, Fault{"rename", "EIO"}),
     [](const auto& info) { return std::string(info.param.op) + "_" + info.param.code; });
+
+INSTANTIATE_TEST_SUITE_P(AtEachOperation, IoFaultsKilled,
+                         ::testing::Values("open", "write", "sync", "rename"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace velkor::testing

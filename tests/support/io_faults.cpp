@@ -3,7 +3,9 @@
 // an I/O error at that point. Settings come from the environment:
 //   IOFAULT_DIR     the folder (a host path) whose files are watched
 //   IOFAULT         "OP:N:ERRNO": the Nth OP (open, write, sync, rename)
-//                   fails with ERRNO (EIO, ENOSPC); unset: nothing fails.
+//                   fails with ERRNO (EIO, ENOSPC), or with KILL the
+//                   program is killed (SIGKILL) just before it; unset:
+//                   nothing fails.
 //                   OP send is every send on a socket, the folder aside:
 //                   the Nth shuts its connection down, as a network that
 //                   goes. ERRNO STALL does not fail: the call waits three
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,7 @@ int Fails(int op) {
   char code[16];
   if (sscanf(fault, "%15[a-z]:%ld:%15[A-Z]", name, &n, code) != 3) return 0;
   if (strcmp(name, kNames[op]) != 0 || n != counts[op]) return 0;
+  if (strcmp(code, "KILL") == 0) raise(SIGKILL);
   if (strcmp(code, "STALL") == 0) {
     sleep(3);
     return 0;
