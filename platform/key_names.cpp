@@ -88,4 +88,17 @@ std::string KeyName(std::string_view key) {
   return out;
 }
 
+std::string FunctionKey(int n, bool shift, bool ctrl, bool alt) {
+  if (n <= 10) {
+    if (alt) return ExtendedKey(103 + n);
+    if (ctrl) return ExtendedKey(93 + n);
+    if (shift) return ExtendedKey(83 + n);
+    return ExtendedKey(58 + n);
+  }
+  int base = alt ? 139 : ctrl ? 137 : shift ? 135 : 133;
+  return ExtendedKey(base + (n - 11));
+}
+
+int LetterScanCode(char upper_letter) { return kLetterScan[static_cast<size_t>(upper_letter - 'A')]; }
+
 }  // namespace velkor

@@ -18,6 +18,11 @@ std::string KeyName(std::string_view key);
 inline std::string ExtendedKey(int scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
 }
+// What a keyboard gives for function key F`n` (1-12) with Shift, Ctrl or
+// Alt held, and the scan code of a letter key ('A' to 'Z'): the same on
+// every host's keyboard.
+std::string FunctionKey(int n, bool shift, bool ctrl, bool alt);
+int LetterScanCode(char upper_letter);
 
 namespace keys {
 inline const std::string kEnter = "\r";

@@ -21,9 +21,6 @@ constexpr char kCtrlC = 3;
 // The scan code the keyboard gives with a plain character key; 0 for keys
 // the form never looks at.
 int ScanCodeOf(uint8_t c) {
-  static constexpr std::array<int, 26> kLetters = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                   31, 20, 22, 47, 17, 45, 21, 44};
   if (c == '\r') return 0x1C;
   if (c == 27) return 0x01;
   if (c == '\b') return 0x0E;
@@ -31,8 +28,8 @@ int ScanCodeOf(uint8_t c) {
   if (c == ' ') return 0x39;
   if (c >= '1' && c <= '9') return c - '1' + 2;
   if (c == '0') return 0x0B;
-  if (std::isalpha(c)) return kLetters[std::toupper(c) - 'A'];
-  if (c >= 1 && c <= 26) return kLetters[c - 1];  // Ctrl and a letter
+  if (std::isalpha(c)) return LetterScanCode(static_cast<char>(std::toupper(c)));
+  if (c >= 1 && c <= 26) return LetterScanCode(static_cast<char>('A' + c - 1));  // Ctrl and a letter
   return 0;
 }
 

@@ -6,10 +6,6 @@
 namespace velkor {
 namespace {
 
-// The old scan code of each letter key, A to Z.
-constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 struct NavKey {
   int plain, ctrl, alt;
 };
@@ -43,17 +39,6 @@ bool NavScan(SDL_Scancode code, bool num_lock, NavKey& out) {
     case SDL_SCANCODE_KP_PERIOD: out = {83, 147, 0}; return true;
     default: return false;
   }
-}
-
-std::string FunctionKey(int n, bool shift, bool ctrl, bool alt) {
-  if (n <= 10) {
-    if (alt) return ExtendedKey(103 + n);
-    if (ctrl) return ExtendedKey(93 + n);
-    if (shift) return ExtendedKey(83 + n);
-    return ExtendedKey(58 + n);
-  }
-  int base = alt ? 139 : ctrl ? 137 : shift ? 135 : 133;
-  return ExtendedKey(base + (n - 11));
 }
 
 }  // namespace
@@ -94,7 +79,7 @@ TranslatedKey WindowKeyTranslator::KeyDown(const SDL_Keysym& keysym) {
   bool letter = sym >= SDLK_a && sym <= SDLK_z;
   bool digit = sym >= SDLK_0 && sym <= SDLK_9;
   if (alt && !ctrl) {
-    if (letter) return give(ExtendedKey(kLetterScan[sym - SDLK_a]));
+    if (letter) return give(ExtendedKey(LetterScanCode(static_cast<char>('A' + (sym - SDLK_a)))));
     if (digit) return give(ExtendedKey(sym == SDLK_0 ? 129 : 120 + (sym - SDLK_1)));
     if (sym == SDLK_MINUS) return give(ExtendedKey(130));
     if (sym == SDLK_EQUALS) return give(ExtendedKey(131));

@@ -11,10 +11,6 @@
 namespace velkor {
 namespace {
 
-// The old scan code of each letter key, A to Z.
-constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 struct NavKey {
   int plain, ctrl, alt;
 };
@@ -42,17 +38,6 @@ bool NavScan(unsigned vk, bool extended, bool num_lock, NavKey& out) {
   }
   out = key;
   return true;
-}
-
-std::string FunctionKey(int n, bool shift, bool ctrl, bool alt) {
-  if (n <= 10) {
-    if (alt) return ExtendedKey(103 + n);
-    if (ctrl) return ExtendedKey(93 + n);
-    if (shift) return ExtendedKey(83 + n);
-    return ExtendedKey(58 + n);
-  }
-  int base = alt ? 139 : ctrl ? 137 : shift ? 135 : 133;
-  return ExtendedKey(base + (n - 11));
 }
 
 }  // namespace
@@ -87,7 +72,7 @@ Win32Key Win32KeyTranslator::KeyDown(unsigned vk, bool extended, unsigned modifi
   const bool letter = vk >= 'A' && vk <= 'Z';
   const bool digit = vk >= '0' && vk <= '9';
   if (alt && !ctrl) {
-    if (letter) return give(ExtendedKey(kLetterScan[vk - 'A']));
+    if (letter) return give(ExtendedKey(LetterScanCode(static_cast<char>(vk))));
     if (digit) return give(ExtendedKey(vk == '0' ? 129 : 120 + static_cast<int>(vk - '1')));
     if (vk == VK_OEM_MINUS) return give(ExtendedKey(130));
     if (vk == VK_OEM_PLUS) return give(ExtendedKey(131));
