@@ -18,6 +18,7 @@
 #include "study/export_tables.hpp"
 #include "study/study_data.hpp"
 #include "tests/support/codebook.hpp"
+#include "tests/support/python_csv.hpp"
 
 namespace velkor::study {
 namespace {
@@ -124,9 +125,13 @@ TEST(StudyCodebook, TheMachineReadableCodebookIsMadeFromTheColumnListsAndThisPag
     ADD_FAILURE() << "docs/codebook.csv is not what the tables and docs/data.md make; the one they make is " << fresh;
     return;
   }
-  // Every column of every table, once, under a type a database has.
+  // As Python's csv module reads it: six cells a line, every column of
+  // every table once.
   std::set<std::pair<std::string, std::string>> listed;
-  for (const Row& row : ParseCsv(kept, path)) listed.insert({row[0], row[1]});
+  for (const std::vector<std::string>& row : testing::PythonCsvRecords(path)) {
+    EXPECT_EQ(row.size(), 6u) << row[0];
+    EXPECT_TRUE(listed.insert({row[0], row.size() > 1 ? row[1] : ""}).second) << row[0] << " " << row[1];
+  }
   for (const TableSchema& table : {ExaminationsTable(), ScoresTable(), ChangesTable(), WideTable()})
     for (const Column& column : table.columns) EXPECT_TRUE(listed.count({table.name, column.name})) << column.name;
 }
