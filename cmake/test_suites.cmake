@@ -28,6 +28,10 @@ else()
       add_test(\"\${CMAKE_MATCH_1}@${target}\" \"\${exe}\" \"--gtest_filter=\${CMAKE_MATCH_1}.*\")
       set_tests_properties(\"\${CMAKE_MATCH_1}@${target}\" PROPERTIES
                            WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]${properties})
+    elseif(NOT line MATCHES \"^( |Running main\\\\(\\\\) from |\\$)\")
+      # A suite this does not read would not run: fail in its place.
+      string(MD5 key \"\${line}\")
+      add_test(\"${target}_UNREAD_\${key}\" [==[${target}_UNREAD_SUITE]==] \"\${line}\")
     endif()
   endforeach()
 endif()
