@@ -118,10 +118,15 @@ void ApplyDemoSite(ExaminerState& state) {
 // only when they can stand for this start's clock (TimingSelfTest), and
 // but what this start's command line gave: the examiner who types another
 // battery or site gets it.
+//
+// A start that names its battery is a start of its own: its on-off
+// switches are what it typed, so that a standard battery given after the
+// demonstration does not keep the demonstration's /FEED.
 void TakeOverSettings(ExaminerState& state, const HandOffFile& saved) {
   const TypedSwitches typed = state.Switches.Typed;
-  if (!typed.Print) state.Switches.PrintFlag = saved.PrintFlag;
-  if (!typed.Feedback) state.Switches.FeedbackOn = saved.FeedbackOn;
+  const bool own_switches = typed.ControlFile;
+  if (!typed.Print && !own_switches) state.Switches.PrintFlag = saved.PrintFlag;
+  if (!typed.Feedback && !own_switches) state.Switches.FeedbackOn = saved.FeedbackOn;
   if (!typed.Site) state.Config.SiteNumber = saved.SiteNumber;
   if (!typed.ControlFile) state.Switches.ControlFileName = saved.ControlFileName;
   state.Config.ReviewExit = saved.ReviewExit;
@@ -132,12 +137,12 @@ void TakeOverSettings(ExaminerState& state, const HandOffFile& saved) {
   state.Head.ClosingTextFile = saved.ClosingTextFile;
   state.Head.BatteryTextFile = saved.BatteryTextFile;
   state.BackgroundColour = saved.BackgroundColour;
-  if (!typed.NoRetraceSync) state.Switches.NoRetraceSync = saved.NoRetraceSync;
-  if (!typed.Music) {
+  if (!typed.NoRetraceSync && !own_switches) state.Switches.NoRetraceSync = saved.NoRetraceSync;
+  if (!typed.Music && !own_switches) {
     state.Switches.MusicOn = saved.MusicOn;
     state.Switches.MusicDefault = saved.MusicDefault;
   }
-  if (!typed.NoVga) state.VgaPresent = saved.VgaPresent;
+  if (!typed.NoVga && !own_switches) state.VgaPresent = saved.VgaPresent;
   ApplyDemoSite(state);
 }
 

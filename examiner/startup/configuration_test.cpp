@@ -252,9 +252,11 @@ TEST_F(SavedSettingsTest, AFileOfTodayFillsWhatWasNotTyped) {
       // Nothing typed: the morning's settings stand.
       {"", on, "SHORT.RT ", 31, true, false, true, true, false},
       {"", off, "SHORT.RT ", 31, false, true, false, false, true},
-      // Another battery and site typed: they decide, the rest is filled.
-      {"/control.rt /SITE 7", on, "CONTROL.RT ", 7, true, false, true, true, false},
+      // Another battery and site typed: they decide, and its switches are
+      // the ones typed (none here: the morning's /FEED and the rest are off).
+      {"/control.rt /SITE 7", on, "CONTROL.RT ", 7, false, true, false, false, true},
       {"/mini.rt", off, "MINI.RT ", 31, false, true, false, false, true},
+      {"/FEED /mini.rt", off, "MINI.RT ", 31, false, true, false, true, true},
       // Each switch typed wins over a saved "off".
       {"/NV /NM /P /FEED /NOVGA", off, "SHORT.RT ", 31, true, false, true, true, false},
       {"/NV /P", off, "SHORT.RT ", 31, true, true, true, false, true},

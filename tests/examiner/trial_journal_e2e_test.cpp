@@ -475,15 +475,23 @@ TEST(SessionFile, ALaterStartOfTheDayRunsTheBatteryAndTheSiteTyped) {
   // This morning's start: another battery (its head alone, so it ends at
   // once) at site 3.
   RunResult morning, later, third;
-  const std::vector<std::string> morning_head =
-      start("", {"/first.rt", "/SITE", "3"}, "wait 30000\n" + std::string(kForm) + "read key Esc\n", "41", morning);
+  const std::vector<std::string> morning_head = start("", {"/FEED", "/first.rt", "/SITE", "3"},
+                                                      "wait 30000\n" + std::string(kForm) + "read key Esc\n", "41", morning);
   ASSERT_EQ(morning_head[0], "3");
   ASSERT_EQ(morning_head[8], "FIRST.RT");
+  // The state file's fifth line: whether the subject is given feedback.
+  auto feedback = [](const RunResult& run) {
+    std::vector<std::string> lines = TextLines(run.File("rtstate.dat"));
+    return lines.size() > 4 ? lines[4] : std::string("none");
+  };
+  ASSERT_EQ(feedback(morning), "-1 ");
 
   // Later that day the examiner types the standard battery and another site.
   const std::vector<std::string> head = start(morning.dir, {"/control.rt", "/SITE", "12"}, WholeSession(), "42", later);
   EXPECT_EQ(head[0], "12");
   EXPECT_EQ(head[8], "CONTROL.RT");
+  // The morning's /FEED was not typed now: the standard battery gives none.
+  EXPECT_EQ(feedback(later), " 0 ");
   // The morning's timing figures are reused: no self-test measured anew.
   EXPECT_EQ(head[2], morning_head[2]);
   EXPECT_EQ(head[4], morning_head[4]);
