@@ -161,7 +161,7 @@ class ConsolePc final : public PcBase {
     std::atomic<unsigned> modifiers_{0};
     std::atomic<bool> insert_{false};
     int64_t last_key_ns_ = -1;
-    HANDLE stop_ = nullptr;
+    HANDLE stop_ = nullptr, flush_ = nullptr, flushed_ = nullptr;
     std::thread reader_;
   };
 
@@ -325,25 +325,48 @@ void ConsolePc::RestoreHost() {
 void ConsolePc::ConsoleKeyboard::Start() {
   if (reader_.joinable()) return;
   stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (stop_) reader_ = std::thread([this] { ReaderThread(); });
+  flush_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  flushed_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (stop_ && flush_ && flushed_) reader_ = std::thread([this] { ReaderThread(); });
 }
 
 void ConsolePc::ConsoleKeyboard::Stop() {
-  if (!reader_.joinable()) return;
-  SetEvent(stop_);
-  reader_.join();
-  CloseHandle(stop_);
-  stop_ = nullptr;
+  if (reader_.joinable()) {
+    SetEvent(stop_);
+    reader_.join();
+  }
+  for (HANDLE* event : {&stop_, &flush_, &flushed_}) {
+    if (*event) CloseHandle(*event);
+    *event = nullptr;
+  }
 }
 
+// The reader alone touches the console's input, and reads only the events
+// that are there, so it never waits inside a console call: a console may
+// hold every other call on the input until such a read returns.
 void ConsolePc::ConsoleKeyboard::ReaderThread() {
-  const HANDLE waits[2] = {stop_, g_console.in};
+  const HANDLE waits[3] = {stop_, flush_, g_console.in};
   INPUT_RECORD records[64];
   for (;;) {
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
-    DWORD got = 0;
-    if (!ReadConsoleInputW(g_console.in, records, static_cast<DWORD>(std::size(records)), &got)) return;
+    const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    // Stamped as the keys come, before anything else is asked of the console.
     const int64_t arrived_ns = pc_.HostToProgramNs(PerformanceCounterNs());
+    if (woke == WAIT_OBJECT_0 + 1) {
+      FlushConsoleInputBuffer(g_console.in);
+      SetEvent(flushed_);
+      continue;
+    }
+    if (woke != WAIT_OBJECT_0 + 2) return;
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(g_console.in, &waiting) || waiting == 0) {
+      Sleep(1);  // woken with nothing to read
+      continue;
+    }
+    DWORD got = 0;
+    if (!ReadConsoleInputW(g_console.in, records, std::min<DWORD>(waiting, std::size(records)), &got)) {
+      Sleep(1);
+      continue;
+    }
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
         pc_.resized_ = true;
@@ -411,7 +434,10 @@ void ConsolePc::ConsoleKeyboard::Flush() {
   pushed_.clear();
   // Keys the reader has not taken from the console yet go too: on a busy
   // processor it may not have run since they were typed.
-  FlushConsoleInputBuffer(g_console.in);
+  if (reader_.joinable()) {
+    SetEvent(flush_);
+    WaitForSingleObject(flushed_, 1000);
+  }
   std::lock_guard lock(mutex_);
   queue_.clear();
   waiting_.store(0, std::memory_order_release);
