@@ -20,6 +20,7 @@
 #include "platform/critical_section.hpp"
 #include "platform/key_names.hpp"
 #include "platform/terminal/terminal_charset.hpp"
+#include "platform/terminal_notice.hpp"
 #include "platform/text_layout.hpp"
 
 namespace velkor {
@@ -346,99 +347,31 @@ void TerminalPc::Present() {
 
 namespace {
 
-// The size at which the graphics screen gets one braille dot a pixel
-// (2 x 4 dots a cell).
-constexpr int kEveryDotColumns = kGraphicsWidth / 2, kEveryDotRows = kGraphicsHeight / 4;
-
-winsize TerminalSize() {
+TerminalCells TerminalSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
-  return size;
-}
-
-bool ShowsEveryDot(const winsize& size) {
-  // A terminal that does not tell its size is not judged.
-  return size.ws_col == 0 || (size.ws_col >= kEveryDotColumns && size.ws_row >= kEveryDotRows);
+  return {size.ws_col, size.ws_row};
 }
 
 }  // namespace
 
-bool TerminalPc::Notice(const std::string& headline, const std::function<std::vector<std::string>()>& body,
-                        const std::string& go_on_with, const std::function<bool()>& gone) {
-  TextScreen& text = Text();
-  auto draw = [&] {
-    text.SetMode(80, false);
-    text.Color(7, 1);
-    text.Cls();
-    text.Locate(5, 4);
-    text.Color(15, 1);
-    text.Print("NOTICE:");
-    text.Color(7, 1);
-    text.PrintLine(" " + headline);
-    for (const std::string& line : body()) text.PrintLine(line.empty() ? line : "   " + line);
-    text.NewLine();
-    text.Print("   Press 'C' to continue " + go_on_with + ", any other key to stop: ");
-    Present();
-  };
-  draw();
-  keyboard_.Flush();
-  bool go_on = true;
-  winsize size = TerminalSize();
-  for (;;) {
-    std::string key = keyboard_.Poll();
-    if (!key.empty()) {
-      go_on = key == "c" || key == "C";
-      break;
-    }
-    if (gone()) break;
-    winsize now = TerminalSize();
-    if (now.ws_col != size.ws_col || now.ws_row != size.ws_row) {
-      size = now;
-      drawn_.clear();  // the terminal may have lost what it showed
-      draw();
-    }
-    timespec pause{0, 50'000'000};
-    nanosleep(&pause, nullptr);
-  }
-  text.Color(7, 0);
-  text.Cls();
-  Present();
-  return go_on;
-}
-
 std::string TerminalPc::NoticeWhatTheTerminalCannotShow() {
+  const NoticeHost host{Text(), keyboard_, [this] { Present(); }, [this] { drawn_.clear(); }, TerminalSize};
   if (locale_.charset != TerminalCharset::kUtf8 &&
-      !Notice("this terminal's character set (" + locale_.codeset + ") has no braille dots.",
-              [] {
-                return std::vector<std::string>{
-                    "",
-                    "The tasks' pictures are drawn in braille dots; in this character set they",
-                    "can only be drawn coarsely in letters, and forms that differ in detail will",
-                    "look alike to the subject.",
-                    "",
-                    "Give the examination in a terminal set to UTF-8 with a UTF-8 locale (e.g.",
-                    "LANG=C.UTF-8), or in a window (VELKOR_DISPLAY=window)."};
-              },
-              "with letters", [] { return false; }))
+      !ShowNotice(host, "this terminal's character set (" + locale_.codeset + ") has no braille dots.",
+                  [] {
+                    return std::vector<std::string>{
+                        "",
+                        "The tasks' pictures are drawn in braille dots; in this character set they",
+                        "can only be drawn coarsely in letters, and forms that differ in detail will",
+                        "look alike to the subject.",
+                        "",
+                        "Give the examination in a terminal set to UTF-8 with a UTF-8 locale (e.g.",
+                        "LANG=C.UTF-8), or in a window (VELKOR_DISPLAY=window)."};
+                  },
+                  "with letters", [] { return false; }))
     return "character-set notice";
-  if (!ShowsEveryDot(TerminalSize()) &&
-      !Notice("this terminal is too small to show every dot of the pictures.",
-              [] {
-                const winsize size = TerminalSize();
-                return std::vector<std::string>{
-                    "",
-                    "It has " + std::to_string(size.ws_col) + " columns and " +
-                        std::to_string(size.ws_row) + " rows. The tasks' pictures are drawn in",
-                    "braille dots; at this size several of their dots share one, and forms that",
-                    "differ in detail may look alike to the subject.",
-                    "",
-                    "Make the terminal at least " + std::to_string(kEveryDotColumns) + " columns by " +
-                        std::to_string(kEveryDotRows) + " rows (a smaller font or a larger",
-                    "window; this notice then goes on by itself), or give the examination in a",
-                    "window (VELKOR_DISPLAY=window)."};
-              },
-              "at this size", [] { return ShowsEveryDot(TerminalSize()); }))
-    return "terminal-size notice";
+  if (!NoticeTooSmallForEveryDot(host, "terminal")) return "terminal-size notice";
   return {};
 }
 

@@ -110,11 +110,6 @@ class TerminalPc final : public PcBase {
   };
 
   void Write(const std::string& bytes);
-  // A notice on the text screen: C goes on (true), any other key stops;
-  // it goes on by itself once `gone` says its cause has gone. Drawn again
-  // when the terminal is resized.
-  bool Notice(const std::string& headline, const std::function<std::vector<std::string>()>& body,
-              const std::string& go_on_with, const std::function<bool()>& gone);
   // Asks the terminal its size again after it was resized.
   void TakeTerminalSize();
 

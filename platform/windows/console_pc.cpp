@@ -27,6 +27,7 @@
 #include "platform/key_names.hpp"
 #include "platform/pc_base.hpp"
 #include "platform/terminal/terminal_open.hpp"
+#include "platform/terminal_notice.hpp"
 #include "platform/terminal_text.hpp"
 #include "platform/text_layout.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -122,6 +123,16 @@ class ConsolePc final : public PcBase {
   Speaker& Sound() override { return speaker_; }
   std::string BackendName() const override { return "terminal"; }
   void Present();
+  // Before an examination: when the console window is too small for every
+  // dot of the pictures, says so and asks whether to go on. The notice at
+  // which the examiner chose to stop, or "" to go on.
+  std::string NoticeWhatTheConsoleCannotShow() {
+    const NoticeHost host{Text(), keyboard_, [this] { Present(); }, [this] { stale_ = true; }, [] {
+                            const SMALL_RECT window = WindowNow();
+                            return TerminalCells{window.Right - window.Left + 1, window.Bottom - window.Top + 1};
+                          }};
+    return NoticeTooSmallForEveryDot(host, "console window") ? "" : "console-size notice";
+  }
 
  protected:
   void RestoreHost() override;
@@ -452,12 +463,18 @@ bool HaveTerminal() {
 }
 
 std::unique_ptr<Pc> OpenTerminalPc(PcSettings settings, const std::string& program) {
+  std::unique_ptr<ConsolePc> console;
   try {
-    return std::make_unique<ConsolePc>(std::move(settings));
+    console = std::make_unique<ConsolePc>(std::move(settings));
   } catch (const FatalError& error) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), ForTerminal(error.what()).c_str());
     std::exit(1);
   }
+  if (program == "examiner") {
+    if (const std::string notice = console->NoticeWhatTheConsoleCannotShow(); !notice.empty())
+      console->Exit(0, program + ": stopped at the " + notice + "; no examination was given");
+  }
+  return console;
 }
 
 }  // namespace velkor
