@@ -215,4 +215,16 @@ std::string TextFieldReader::ReadNumberText() { return std::string(NumberField()
 
 double NumberFromText(std::string_view text) { return ParseNumber<double>(text, std::string()); }
 
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
 }  // namespace velkor

@@ -60,4 +60,10 @@ class TextFieldReader {
 // FatalError("Overflow").
 double NumberFromText(std::string_view text);
 
+// The text with its letters a-z in capitals (names and keywords of battery
+// files: CP437 letters above 127 stay as they are, whatever the locale).
+std::string UpperAscii(std::string text);
+// The text without the blanks at either end.
+std::string TrimBlanks(const std::string& text);
+
 }  // namespace velkor

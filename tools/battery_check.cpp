@@ -24,17 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenWidth = 320, kScreenHeight = 200;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
-
 // The file of `dir` named `name` in any case of letters, as examiner finds it.
 std::optional<fs::path> FindFile(const std::string& dir, const std::string& name) {
   std::string wanted = TrimBlanks(name);
@@ -51,7 +40,7 @@ std::optional<fs::path> FindFile(const std::string& dir, const std::string& name
     }
     bool found = false;
     for (const auto& entry : fs::directory_iterator(path, ec)) {
-      if (Upper(entry.path().filename().string()) == Upper(part)) {
+      if (UpperAscii(entry.path().filename().string()) == UpperAscii(part)) {
         path = entry.path();
         found = true;
         break;
@@ -126,7 +115,7 @@ std::string ControlFileOfCommand(const std::string& command_text) {
         continue;
       }
       if (word.empty() || word[0] != '/') continue;
-      const std::string sw = Upper(word.substr(1));
+      const std::string sw = UpperAscii(word.substr(1));
       static const char* const kOwn[] = {"DEBUG", "RATE", "NV", "NM", "P", "FEED", "NOVGA", "NWW"};
       if (std::find(std::begin(kOwn), std::end(kOwn), sw) != std::end(kOwn)) continue;
       if (sw == "SITE") {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "common/compiler_faults.hpp"
+#include "common/text_fields.hpp"
 #include "examiner/startup/configuration.hpp"
 #include "examiner/examination/screens.hpp"
 #include "examiner/examination/session_end.hpp"
@@ -87,12 +88,6 @@ void Blank(ExaminerState& state, int row, int column, int count) {
 }
 
 void Tone(ExaminerState& state) { state.pc.Sound().Tone(1000, 1); }
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
@@ -178,7 +173,7 @@ FieldEditResult EditAndShowField(ExaminerState& state, int row, int column, int 
   TextScreen& screen = state.pc.Text();
   WriteScreenText(screen, Padded(start, width), row, column, 0, place.Attribute);
   FieldEditResult result = EditField(state.pc, Padded(start, width), place);
-  result.Text = Upper(result.Text);
+  result.Text = UpperAscii(result.Text);
   WriteScreenText(screen, Padded(result.Text, width), row, column, 0, place.Attribute);
   if (result.Key == keys::kAltX) AbortFromForm(state);
   return result;
@@ -369,7 +364,7 @@ std::optional<std::vector<std::string>> ListResultsFiles(const std::string& data
     reason = found.message + ": " + data_directory;
     return std::nullopt;
   }
-  for (const files::DirEntry& entry : found.entries) names.push_back(Upper(entry.name));
+  for (const files::DirEntry& entry : found.entries) names.push_back(UpperAscii(entry.name));
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -27,19 +27,8 @@ constexpr size_t kTaskScreenLine = 39;
 // belongs means a line of the record above it is missing (or one too many).
 constexpr const char* kRecordWords[] = {"PAUSE", "PRACT", "BASIC", "COMPL", "SPECI"};
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
-
 bool IsRecordLine(const std::string& text) {
-  const std::string start = Upper(TrimBlanks(text)).substr(0, 5);
+  const std::string start = UpperAscii(TrimBlanks(text)).substr(0, 5);
   return std::find(std::begin(kRecordWords), std::end(kRecordWords), start) != std::end(kRecordWords);
 }
 
@@ -226,15 +215,15 @@ void ControlChecker::CheckHead(TextFieldReader& reader) {
   if (background < 0 || background > 7) Problem(5, "the background colour must be 0-7");
   // The introduction sits above two empty lines and the key prompt; the
   // closing text starts at row 11.
-  if (out_.texts_checked.insert(Upper(intro)).second) CheckTextFile(intro, 22, "introduction");
-  if (out_.texts_checked.insert(Upper(closing)).second) CheckTextFile(closing, 15, "closing");
-  if (out_.texts_checked.insert(Upper(texts)).second)
+  if (out_.texts_checked.insert(UpperAscii(intro)).second) CheckTextFile(intro, 22, "introduction");
+  if (out_.texts_checked.insert(UpperAscii(closing)).second) CheckTextFile(closing, 15, "closing");
+  if (out_.texts_checked.insert(UpperAscii(texts)).second)
     for (const std::string& problem : CheckBatteryText(battery_, texts)) out_.problems.push_back(problem);
 }
 
 void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& record_line, int line,
                                  bool practice) {
-  const std::string kind = Upper(record_line.substr(0, 5));
+  const std::string kind = UpperAscii(record_line.substr(0, 5));
   const std::string digits = record_line.size() >= 2 ? record_line.substr(record_line.size() - 2) : "";
   const int task = static_cast<int>(NumberFromText(TrimBlanks(digits)));
   const bool simple = kind == "BASIC", interference = kind == "SPECI";
@@ -248,7 +237,7 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
   // What decides the longest answer window.
   TaskSpec timing;
   timing.Kind = kind;
-  const std::string stop_rule = Upper(TrimBlanks(Line(reader)));
+  const std::string stop_rule = UpperAscii(TrimBlanks(Line(reader)));
   const int stop_line = field_line_;
   if (simple) {
     if (stop_rule == "FIXED") {
@@ -313,20 +302,20 @@ void ControlChecker::CheckRecord(TextFieldReader& reader, const std::string& rec
   // The first block, then (choice tasks) the interference data, then the
   // further blocks; stimuli of a choice task add up over its blocks.
   std::vector<std::pair<std::optional<LoadedPictures>, std::vector<int>>> block_data;
-  std::optional<LoadedPictures> primary = Load(Upper(Text(reader)), field_line_, false);
+  std::optional<LoadedPictures> primary = Load(UpperAscii(Text(reader)), field_line_, false);
   block_data.push_back({primary, ReadSequence(reader, "a stimulus code")});
   std::optional<LoadedPictures> noise;
   std::vector<int> noise_codes, places;
   bool random_places = false;
   if (interference) {
-    const std::string noise_file = Upper(Text(reader));
+    const std::string noise_file = UpperAscii(Text(reader));
     noise = Load(noise_file, field_line_, true);
     noise_codes = ReadSequence(reader, "an interference code");
-    random_places = Upper(Text(reader)) == "RANDOM";
+    random_places = UpperAscii(Text(reader)) == "RANDOM";
     if (!random_places) places = ReadSequence(reader, "a place code");
   }
   for (int b = 2; b <= blocks; ++b) {
-    const std::string file = Upper(Text(reader));
+    const std::string file = UpperAscii(Text(reader));
     std::optional<LoadedPictures> pictures = Load(file, field_line_, false);
     block_data.push_back({pictures, ReadSequence(reader, "a stimulus code")});
   }
@@ -448,7 +437,7 @@ bool ControlChecker::Run() {
     while (!reader.AtEnd()) {
       const std::string record_line = Line(reader);
       const int line = field_line_;
-      const std::string kind = Upper(record_line.substr(0, 5));
+      const std::string kind = UpperAscii(record_line.substr(0, 5));
       if (kind == "PAUSE") {
         // A pause at the end is the battery's last screen: nothing to check.
       } else if (kind == "PRACT") {

@@ -4,15 +4,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "common/text_fields.hpp"
 #include "examiner/tasks/task_limits.hpp"
 
 namespace velkor::examiner {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
@@ -43,7 +39,7 @@ RecordLine ReadRecordLine(TextFieldReader& file) {
   record.LineNumber = file.LineNumber();
   record.Text = file.ReadLine();
   std::string text = Trimmed(record.Text);
-  record.Kind = Upper(text.substr(0, 5));
+  record.Kind = UpperAscii(text.substr(0, 5));
   std::string tail = text.size() >= 2 ? text.substr(text.size() - 2) : text;
   record.TaskNumber = static_cast<int16_t>(NumberFromText(tail));
   return record;
@@ -70,7 +66,7 @@ int ReadSequence(TextFieldReader& file, std::array<int16_t, kMaxSequence + 1>& s
   }
 }
 
-std::string ReadFileNameField(TextFieldReader& file) { return Upper(Trimmed(file.ReadText())); }
+std::string ReadFileNameField(TextFieldReader& file) { return UpperAscii(Trimmed(file.ReadText())); }
 
 namespace {
 
@@ -123,7 +119,7 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& tas
     return Expect(file, line, what, [&] { return file.ReadLine(); });
   };
 
-  task.StopRule = Upper(Trimmed(whole_line("the stop-rule line")));
+  task.StopRule = UpperAscii(Trimmed(whole_line("the stop-rule line")));
   if (simple) {
     if (task.StopRule == "FIXED") {
       task.TrialCount = number16("the number of trials after FIXED");
@@ -163,7 +159,7 @@ void ReadTaskRecord(TextFieldReader& file, const RecordLine& line, TaskSpec& tas
                                    [&] { return ReadFileNameField(file); });
     ReadSequence(file, task.InterferenceSequence, 1, "interference sequence");
     std::string mode = Expect(file, line, "the interference mode (RANDOM or another word)",
-                              [&] { return Upper(Trimmed(file.ReadText())); });
+                              [&] { return UpperAscii(Trimmed(file.ReadText())); });
     task.Interference = mode == "RANDOM" ? InterferenceMode::Random : InterferenceMode::NonRandom;
     if (task.Interference == InterferenceMode::NonRandom)
       ReadSequence(file, task.PositionSequence, 1, "position sequence");

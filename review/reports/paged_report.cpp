@@ -9,6 +9,7 @@
 #include "common/errors.hpp"
 #include "common/picture.hpp"
 #include "common/plain_number.hpp"
+#include "common/text_fields.hpp"
 #include "platform/files.hpp"
 #include "review/reports/graph.hpp"
 #include "review/reports/graph_png.hpp"
@@ -24,11 +25,6 @@ constexpr const char* kPrinterFile = "review.prn";
 constexpr const char* kTextFile = "review.txt";
 constexpr const char* kGraphPicture = "review.png";
 constexpr const char* kNoSimpleTasks = "(not computed for Simple RT tasks)";
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return text;
-}
 
 // The star text of a z-score counted into `line`.
 std::string StarsOf(BodyLine& line, float z) {
@@ -273,7 +269,7 @@ void WriteDifferencePage(Report& r) {
       line.text += "    " + marker;
     } else if (t == 3 || t == 16) {
       line.text += std::string(25, ' ') + marker;
-    } else if (Upper(label).find("SIMPLE RT") != std::string::npos) {
+    } else if (UpperAscii(label).find("SIMPLE RT") != std::string::npos) {
       const std::string cell = difference(state.scores.simple_baseline, "#### ms \\      \\");
       line.text += "    " + cell + (no_mean || state.scores.simple_baseline == 0 ? "" : std::string(21, ' '));
     } else {
