@@ -91,6 +91,53 @@ void WindowPc::Publish() {
   wake_display_.notify_all();
 }
 
+bool WindowPc::TakeFrame(int64_t take_at_host_ns, const std::function<void()>& between, FrameState& state,
+                         bool& fresh, int& onsets) {
+  fresh = false;
+  onsets = 0;
+  for (;;) {
+    between();
+    std::unique_lock lock(mutex_);
+    if (stop_) return false;
+    if (pending_onsets_ > 0 || WindowHostNowNs() >= take_at_host_ns) {
+      if (shared_fresh_) {
+        std::swap(state, shared_);
+        shared_fresh_ = false;
+        fresh = true;
+      }
+      onsets = pending_onsets_;
+      pending_onsets_ = 0;
+      return true;
+    }
+    wake_display_.wait_for(lock, std::chrono::milliseconds(1));
+  }
+}
+
+void WindowPc::FramePresented(int64_t presented_host_ns, int onsets) {
+  {
+    std::lock_guard lock(mutex_);
+    ++frames_shown_;
+    const int64_t frame_ns = HostToProgramNs(presented_host_ns);
+    for (auto& onset : onsets_) {
+      if (onsets == 0) break;
+      if (onset.frame_ns == 0) {
+        onset.frame_ns = frame_ns;
+        --onsets;
+      }
+    }
+  }
+  frame_begun_.notify_all();
+}
+
+void WindowPc::DisplayEnded() {
+  {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+  }
+  frame_begun_.notify_all();
+  key_came_.notify_all();
+}
+
 void WindowPc::KeyArrived(std::string typed, int64_t pressed_ns, unsigned modifiers) {
   std::lock_guard lock(mutex_);
   modifiers_ = modifiers;

@@ -228,23 +228,8 @@ void WindowPc::DisplayThread(bool fullscreen) {
     // onset takes them at once.
     int onsets_in_frame = 0;
     bool fresh = false;
-    const int64_t take_at = last_frame_host + period_ns / 2;
-    for (;;) {
-      pump();
-      std::unique_lock lock(mutex_);
-      if (stop_) goto done;
-      if (pending_onsets_ > 0 || WindowHostNowNs() >= take_at) {
-        if (shared_fresh_) {
-          std::swap(state, shared_);
-          shared_fresh_ = false;
-          have_state = fresh = true;
-        }
-        onsets_in_frame = pending_onsets_;
-        pending_onsets_ = 0;
-        break;
-      }
-      wake_display_.wait_for(lock, std::chrono::milliseconds(1));
-    }
+    if (!TakeFrame(last_frame_host + period_ns / 2, pump, state, fresh, onsets_in_frame)) break;
+    have_state |= fresh;
     {
       int64_t phase_frame = WindowHostNowNs() / kFrameNs;
       bool blink = BlinkPhaseOn(phase_frame), cursor = CursorPhaseOn(phase_frame);
@@ -275,21 +260,8 @@ void WindowPc::DisplayThread(bool fullscreen) {
       now = WindowHostNowNs();
     }
     last_frame_host = now;
-    {
-      std::lock_guard lock(mutex_);
-      ++frames_shown_;
-      int64_t frame_ns = HostToProgramNs(presented);
-      for (auto& onset : onsets_) {
-        if (onsets_in_frame == 0) break;
-        if (onset.frame_ns == 0) {
-          onset.frame_ns = frame_ns;
-          --onsets_in_frame;
-        }
-      }
-    }
-    frame_begun_.notify_all();
+    FramePresented(presented, onsets_in_frame);
   }
-done:
   key_reader.reset();  // before the window it reads goes
   if (audio) {
     // What the speaker still has to play (the tail of the buffer) is let out.
@@ -301,12 +273,7 @@ done:
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
-  {
-    std::lock_guard lock(mutex_);
-    running_ = false;
-  }
-  frame_begun_.notify_all();
-  key_came_.notify_all();
+  DisplayEnded();
 }
 
 ShiftState WindowPc::WindowKeyboard::Shift() const {

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -117,6 +118,17 @@ class WindowPc final : public PcBase {
   // the modifiers it leaves held; from either thread that reads keys.
   void KeyArrived(std::string typed, int64_t pressed_ns, unsigned modifiers);
   void DisplayThread(bool fullscreen);
+  // The display thread's frame, as every host's runs it. TakeFrame waits,
+  // running `between` meanwhile (the host's events, its sound), until the
+  // frame's contents are due at `take_at_host_ns` or an onset is marked,
+  // then takes the newest screen into `state` (`fresh` when there was one)
+  // and the onsets marked meanwhile into `onsets`; false once told to stop.
+  // FramePresented counts the frame and gives those onsets its present's
+  // time; DisplayEnded wakes whoever waits for a frame or a key.
+  bool TakeFrame(int64_t take_at_host_ns, const std::function<void()>& between, FrameState& state,
+                 bool& fresh, int& onsets);
+  void FramePresented(int64_t presented_host_ns, int onsets);
+  void DisplayEnded();
   int64_t HostToProgramNs(int64_t host_ns) const { return host_ns - program_origin_host_ns_; }
   void WriteOnsetLog() const;
 

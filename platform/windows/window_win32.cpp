@@ -283,23 +283,8 @@ void WindowPc::DisplayThread(bool fullscreen) {
     // onset takes them at once.
     int onsets_in_frame = 0;
     bool fresh = false;
-    const int64_t take_at = last_frame_host + period_ns / 2;
-    for (;;) {
-      sound.TopUp();
-      std::unique_lock lock(mutex_);
-      if (stop_) goto done;
-      if (pending_onsets_ > 0 || WindowHostNowNs() >= take_at) {
-        if (shared_fresh_) {
-          std::swap(state, shared_);
-          shared_fresh_ = false;
-          have_state = fresh = true;
-        }
-        onsets_in_frame = pending_onsets_;
-        pending_onsets_ = 0;
-        break;
-      }
-      wake_display_.wait_for(lock, std::chrono::milliseconds(1));
-    }
+    if (!TakeFrame(last_frame_host + period_ns / 2, [&] { sound.TopUp(); }, state, fresh, onsets_in_frame)) break;
+    have_state |= fresh;
     {
       const int64_t phase_frame = WindowHostNowNs() / kFrameNs;
       const bool blink = BlinkPhaseOn(phase_frame), cursor = CursorPhaseOn(phase_frame);
@@ -343,21 +328,8 @@ void WindowPc::DisplayThread(bool fullscreen) {
       now = WindowHostNowNs();
     }
     last_frame_host = now;
-    {
-      std::lock_guard lock(mutex_);
-      ++frames_shown_;
-      const int64_t frame_ns = HostToProgramNs(presented);
-      for (auto& onset : onsets_) {
-        if (onsets_in_frame == 0) break;
-        if (onset.frame_ns == 0) {
-          onset.frame_ns = frame_ns;
-          --onsets_in_frame;
-        }
-      }
-    }
-    frame_begun_.notify_all();
+    FramePresented(presented, onsets_in_frame);
   }
-done:
   // What the speaker still has to play is let out.
   for (int i = 0; i < 30 && wave_.Pending() > 0; ++i) {
     sound.TopUp();
@@ -367,12 +339,7 @@ done:
   PostThreadMessageW(message_thread_id, WM_QUIT, 0, 0);
   messages.join();
   timeEndPeriod(1);
-  {
-    std::lock_guard lock(mutex_);
-    running_ = false;
-  }
-  frame_begun_.notify_all();
-  key_came_.notify_all();
+  DisplayEnded();
 }
 
 // ---------------------------------------------------------------- keyboard
